@@ -1,0 +1,19 @@
+#pragma once
+// The program's application object.
+#include "framework/Application.h"
+#include "framework/Date.h"
+
+class App : public fw::Application {
+ public:
+  App();
+  ~App() override;
+
+  // The registered application object; only valid after start-up made it.
+  static App& Instance();
+  static bool Exists();
+
+  // A new date each read: 2012-03-29 17:30:24.
+  fw::Date BuildDate() const;
+
+  void Event_Open() override;
+};

@@ -1,0 +1,29 @@
+#include "app/Startup.h"
+
+#include <memory>
+
+#include "app/App.h"
+#include "app/FileTypes1.h"
+#include "library/Module1.h"
+#include "ui/MainWindow.h"
+
+namespace {
+std::unique_ptr<App> gAppObject;
+}
+
+namespace Startup {
+
+void Run() {
+  FileTypes1::Init();
+  gAppObject = std::make_unique<App>();
+  gAppObject->Event_Open();
+  MainWindow::Instance();
+}
+
+void Finalize() {
+  Module1::ResetToStartValues();
+  FileTypes1::Release();
+  gAppObject.reset();
+}
+
+}  // namespace Startup

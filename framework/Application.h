@@ -1,0 +1,57 @@
+#pragma once
+// The application object and the runtime around the event loop.
+#include <string>
+
+#include "framework/Object.h"
+
+namespace fw {
+
+class FolderItem;
+class MenuBar;
+
+enum class MouseCursorKind { Arrow, Watch, IBeam, Finger };
+
+class Application {
+ public:
+  Application();
+  virtual ~Application();
+
+  // The registered application object, or nullptr before it exists.
+  static Application* Instance();
+
+  std::string ShortVersion() const;  // from the build
+  std::string LongVersion() const;
+  Ref<FolderItem> ExecutableFile() const;
+
+  void SetMouseCursor(MouseCursorKind kind);
+  MouseCursorKind MouseCursor() const { return cursor_; }
+
+  // Lets the event loop handle what is pending (for at most ms when ms > 0).
+  void DoEvents(int ms = -1);
+  // Ends the event loop with the exit code.
+  void Quit(int code = 0);
+  bool QuitRequested() const { return quitRequested_; }
+
+  void SetMenuBar(Ref<fw::MenuBar> bar);
+  Ref<fw::MenuBar> MenuBar() const { return menuBar_; }
+
+  virtual void Event_Open() {}
+
+ private:
+  MouseCursorKind cursor_ = MouseCursorKind::Arrow;
+  bool quitRequested_ = false;
+  Ref<fw::MenuBar> menuBar_;
+};
+
+// Starts the platform (RuntimeInit), runs the event loop (RuntimeRun) and
+// ends it (RuntimeExit). One per process; tests make one in their main.
+class Runtime {
+ public:
+  Runtime(int& argc, char** argv);
+  ~Runtime();
+  // Runs the event loop until Quit; returns the exit code.
+  int Run();
+  static bool Started();
+};
+
+}  // namespace fw

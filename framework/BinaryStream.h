@@ -1,0 +1,63 @@
+#pragma once
+// A byte stream over a file. LittleEndian governs multi-byte values; reads
+// past the end return what is there (zero for numbers) and set EOF.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "framework/Object.h"
+
+namespace fw {
+
+class FolderItem;
+
+class BinaryStream {
+ public:
+  // nil when the file cannot be opened.
+  static Ref<BinaryStream> Open(const FolderItem& file, bool readWrite = false);
+  static Ref<BinaryStream> Create(const FolderItem& file);  // replaces an existing file
+  ~BinaryStream();
+
+  bool LittleEndian = true;
+
+  int64_t Position() const { return position_; }
+  void SetPosition(int64_t p) { position_ = p; }
+  int64_t Length() const;
+  // End of file reached (EOF is a C macro, hence the longer name).
+  bool EndOfFile() const;
+
+  std::string Read(int64_t count);
+  uint8_t ReadByte();
+  int16_t ReadShort();
+  uint16_t ReadUShort();
+  int32_t ReadLong();
+  uint32_t ReadUInt32();
+  bool ReadBoolean();         // one byte, non-zero is true
+  std::string ReadPString();  // length byte, then text
+
+  void Write(const std::string& bytes);
+  void WriteByte(uint8_t v);
+  void WriteShort(int16_t v);
+  void WriteUShort(uint16_t v);
+  void WriteLong(int32_t v);
+  void WriteUInt32(uint32_t v);
+  void WriteBoolean(bool v);
+  void WritePString(const std::string& text);  // cut to 255 bytes
+
+  // Flushes and closes; false when a write failed.
+  bool Close();
+  bool WriteError() const { return writeError_; }
+
+ private:
+  struct Impl;
+  explicit BinaryStream(std::unique_ptr<Impl> impl);
+  uint64_t ReadUnsigned(int width);
+  void WriteUnsigned(int width, uint64_t v);
+
+  std::unique_ptr<Impl> impl_;
+  int64_t position_ = 0;
+  bool eof_ = false;
+  bool writeError_ = false;
+};
+
+}  // namespace fw

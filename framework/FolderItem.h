@@ -1,0 +1,73 @@
+#pragma once
+// A file or folder by path. Child() gives an item even when nothing exists
+// there, so callers can test Exists(); Item(i) is 1-based.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/Date.h"
+#include "framework/Object.h"
+
+namespace fw {
+
+class BinaryStream;
+
+class FolderItem {
+ public:
+  explicit FolderItem(std::string path);
+
+  // The item named name inside this one; name is one path component and may
+  // not hold "/" or be "." or ".." (that gives nil).
+  Ref<FolderItem> Child(const std::string& name) const;
+  Ref<FolderItem> Parent() const;
+  // Entry i (1-based) of a folder's listing, sorted by name; nil outside 1..Count.
+  Ref<FolderItem> Item(int index) const;
+  int Count() const;
+
+  bool Exists() const;
+  bool Directory() const;
+  bool IsLink() const;
+  std::string Name() const;
+  // The POSIX path.
+  const std::string& NativePath() const { return path_; }
+  int64_t Length() const;
+
+  // Deletes a file or an empty folder; false when it could not.
+  bool Delete();
+  bool CreateAsFolder();
+  // Copies a file into the folder dest (or to the file dest); false on failure.
+  bool CopyFileTo(const FolderItem& dest) const;
+
+  Date ModificationDate() const;
+  bool SetModificationDate(const Date& d);
+
+  // The last error of a file operation here (errno), 0 when none.
+  int LastErrorCode() const { return lastError_; }
+
+  // Whole file as bytes; throws NilObjectException when it cannot be read.
+  std::string ReadAll() const;
+
+ private:
+  std::string path_;
+  mutable int lastError_ = 0;
+};
+
+// The user's folders and the program's own (see ARCHITECTURE.md).
+namespace SpecialFolder {
+Ref<FolderItem> Preferences();    // $XDG_CONFIG_HOME, else ~/.config
+Ref<FolderItem> Temporary();      // private 0700 folder of this user
+Ref<FolderItem> ApplicationFolder();  // the folder of the executable
+Ref<FolderItem> Resources();      // resources/ beside the executable
+}
+
+// Relative names are resolved in the folder that holds the application.
+Ref<FolderItem> GetFolderItem(const std::string& path);
+
+// Mounted volumes: 0 is "/", then removable mounts, then KESTROVA_VOLUMES.
+int VolumeCount();
+Ref<FolderItem> Volume(int index);
+// The volume's display name (the last path component, "/" for the root).
+std::string VolumeName(int index);
+bool IsOnRemoteVolume(const FolderItem& item);
+
+}  // namespace fw

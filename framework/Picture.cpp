@@ -1,0 +1,140 @@
+#include "framework/Picture.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <algorithm>
+
+#include "framework/FolderItem.h"
+#include "framework/QtBridge.h"
+
+namespace fw {
+
+namespace {
+QImage NewImage(int w, int h) {
+  QImage img(std::max(w, 0), std::max(h, 0), QImage::Format_ARGB32);
+  img.fill(QColor(255, 255, 255));  // a new picture is white and opaque
+  return img;
+}
+}  // namespace
+
+Picture::Picture(int width, int height, int /*depth*/) : impl_(std::make_unique<Impl>()), surface_(*this) {
+  impl_->image = NewImage(width, height);
+}
+
+Picture::Picture(std::unique_ptr<Impl> impl) : impl_(std::move(impl)), surface_(*this) {}
+
+Picture::~Picture() = default;
+
+int Picture::Width() const { return impl_->image.width(); }
+int Picture::Height() const { return impl_->image.height(); }
+
+fw::Graphics& Picture::Graphics() {
+  if (!graphics_) graphics_ = internal::MakePictureGraphics(*this);
+  return *graphics_;
+}
+
+Ref<Picture> Picture::Mask() {
+  if (!mask_) {
+    mask_ = std::make_shared<Picture>(Width(), Height());
+    mask_->impl_->image.fill(QColor(0, 0, 0));
+  }
+  return mask_;
+}
+
+Ref<Picture> Picture::Scaled(int width, int height) const {
+  if (width <= 0 || height <= 0) return nullptr;
+  auto p = internal::PictureFromImage(impl_->image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  if (mask_) p->mask_ = mask_->Scaled(width, height);
+  return p;
+}
+
+Ref<Picture> Picture::Cropped(int left, int top, int width, int height) const {
+  QRect r = QRect(left, top, width, height).intersected(impl_->image.rect());
+  if (r.isEmpty()) return nullptr;
+  auto p = internal::PictureFromImage(impl_->image.copy(r));
+  if (mask_) p->mask_ = mask_->Cropped(left, top, width, height);
+  return p;
+}
+
+Ref<Picture> Picture::Copy() const { return internal::PictureFromImage(internal::Composited(*this)); }
+
+Ref<Picture> Picture::Open(const FolderItem& file) {
+  if (!file.Exists() || file.Directory()) return nullptr;
+  QImageReader reader(internal::ToQ(file.NativePath()));
+  QImage img = reader.read();
+  if (img.isNull()) return nullptr;
+  return internal::PictureFromImage(std::move(img));
+}
+
+Ref<Picture> Picture::FromEncoded(const std::string& bytes) {
+  QImage img;
+  if (!img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) return nullptr;
+  return internal::PictureFromImage(std::move(img));
+}
+
+bool Picture::SaveAsPNG(const FolderItem& file) const {
+  return internal::Composited(*this).save(internal::ToQ(file.NativePath()), "PNG");
+}
+
+// --- RGBSurface -------------------------------------------------------------
+
+Color RGBSurface::Pixel(int x, int y) const {
+  const QImage& img = owner_.impl().image;
+  if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return 0;
+  return reinterpret_cast<const uint32_t*>(img.constScanLine(y))[x] & 0xFFFFFFu;
+}
+
+void RGBSurface::SetPixel(int x, int y, Color c) {
+  QImage& img = owner_.impl().image;
+  if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return;
+  reinterpret_cast<uint32_t*>(img.scanLine(y))[x] = 0xFF000000u | (c & 0xFFFFFFu);
+}
+
+uint32_t* RGBSurface::Row(int y) { return reinterpret_cast<uint32_t*>(owner_.impl().image.scanLine(y)); }
+const uint32_t* RGBSurface::Row(int y) const { return reinterpret_cast<const uint32_t*>(owner_.impl().image.constScanLine(y)); }
+
+void RGBSurface::Transform(const uint8_t red[256], const uint8_t green[256], const uint8_t blue[256]) {
+  QImage& img = owner_.impl().image;
+  for (int y = 0; y < img.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      uint32_t v = row[x];
+      row[x] = (v & 0xFF000000u) | (uint32_t(red[(v >> 16) & 0xFF]) << 16) | (uint32_t(green[(v >> 8) & 0xFF]) << 8) | blue[v & 0xFF];
+    }
+  }
+}
+
+// --- internal ---------------------------------------------------------------
+
+namespace internal {
+
+Ref<Picture> PictureFromImage(QImage image) {
+  auto impl = std::make_unique<Picture::Impl>();
+  impl->image = image.format() == QImage::Format_ARGB32 ? std::move(image) : image.convertToFormat(QImage::Format_ARGB32);
+  struct Access : Picture {
+    explicit Access(std::unique_ptr<Impl> i) : Picture(std::move(i)) {}
+  };
+  return std::make_shared<Access>(std::move(impl));
+}
+
+QImage Composited(const Picture& pic) {
+  QImage out = pic.impl().image;
+  if (!pic.HasMask()) return out;
+  // Mask black is opaque, white transparent, grey in between.
+  const QImage& m = const_cast<Picture&>(pic).Mask()->impl().image;
+  for (int y = 0; y < out.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(out.scanLine(y));
+    const uint32_t* mrow = y < m.height() ? reinterpret_cast<const uint32_t*>(m.constScanLine(y)) : nullptr;
+    for (int x = 0; x < out.width(); ++x) {
+      uint32_t grey = 0;
+      if (mrow && x < m.width()) grey = static_cast<uint32_t>(qGray(mrow[x]));
+      uint32_t alpha = ((row[x] >> 24) * (255u - grey)) / 255u;
+      row[x] = (alpha << 24) | (row[x] & 0xFFFFFFu);
+    }
+  }
+  return out;
+}
+
+}  // namespace internal
+}  // namespace fw

@@ -1,0 +1,61 @@
+#pragma once
+// A 32-bit picture. The Mask is made on first use: black opaque, white
+// transparent, grey partly transparent.
+#include <memory>
+#include <string>
+
+#include "framework/Object.h"
+#include "framework/RGBSurface.h"
+
+namespace fw {
+
+class FolderItem;
+class Graphics;
+
+class Picture {
+ public:
+  Picture(int width, int height, int depth = 32);
+  ~Picture();
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+
+  int Width() const;
+  int Height() const;
+  int Depth() const { return 32; }
+
+  fw::RGBSurface& RGBSurface() { return surface_; }
+  const fw::RGBSurface& RGBSurface() const { return surface_; }
+  fw::Graphics& Graphics();
+
+  // The mask, same size, created black (fully opaque) on first use.
+  Ref<Picture> Mask();
+  bool HasMask() const { return mask_ != nullptr; }
+
+  // A new picture resampled smoothly to exactly width x height.
+  Ref<Picture> Scaled(int width, int height) const;
+  // A new picture of the rectangle, clipped to this picture; nil when nothing is left.
+  Ref<Picture> Cropped(int left, int top, int width, int height) const;
+  // A copy with the mask applied as alpha.
+  Ref<Picture> Copy() const;
+
+  // Reads a PNG or JPEG file; nil when the file is missing or no picture.
+  static Ref<Picture> Open(const FolderItem& file);
+  static Ref<Picture> FromEncoded(const std::string& bytes);
+  // Writes PNG; false on failure.
+  bool SaveAsPNG(const FolderItem& file) const;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+  const Impl& impl() const { return *impl_; }
+
+ protected:
+  explicit Picture(std::unique_ptr<Impl> impl);
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  fw::RGBSurface surface_;
+  Ref<Picture> mask_;
+  std::unique_ptr<fw::Graphics> graphics_;
+};
+
+}  // namespace fw

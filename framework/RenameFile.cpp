@@ -1,0 +1,31 @@
+#include "framework/RenameFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "framework/FolderItem.h"
+
+namespace fw {
+
+namespace {
+void SyncPath(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+}  // namespace
+
+bool RenameFile(const FolderItem& from, const FolderItem& to) {
+  SyncPath(from.NativePath(), O_RDONLY);
+  if (std::rename(from.NativePath().c_str(), to.NativePath().c_str()) != 0) return false;
+  auto parent = to.Parent();
+  if (parent) SyncPath(parent->NativePath(), O_RDONLY | O_DIRECTORY);
+  return true;
+}
+
+}  // namespace fw

@@ -1,0 +1,31 @@
+#pragma once
+// The platform's system services.
+#include <cstdint>
+#include <string>
+
+namespace fw {
+namespace System {
+
+// Gestalt: "sysv" gives the version of the platform this layer stands in
+// for, in binary-coded decimal (0x1068 for 10.6.8); KESTROVA_SYSTEM_VERSION
+// (e.g. "10.5.7") asks for another. False for an unknown selector.
+bool Gestalt(const std::string& selector, int32_t& value);
+
+// Whether function name can be loaded from the library at path (dlopen/dlsym).
+bool IsFunctionAvailable(const std::string& name, const std::string& libraryPath);
+// The function's address, or nullptr.
+void* LoadFunction(const std::string& name, const std::string& libraryPath);
+
+// A setting from the environment (KESTROVA_*); empty when unset.
+std::string Setting(const std::string& name);
+
+// A localised string constant; the default when there is no localisation.
+std::string GetLocalizedString(const std::string& key, const std::string& defaultValue,
+                               const std::string& language);
+
+// Milliseconds since an arbitrary start, monotonic.
+int64_t Ticks();
+double Microseconds();
+
+}  // namespace System
+}  // namespace fw
