@@ -1,7 +1,11 @@
 #pragma once
 // A file or folder by path. Child() gives an item even when nothing exists
 // there, so callers can test Exists(); Item(i) is 1-based.
+// A symbolic link is an item of its own: Directory() is false for a link to a
+// folder and Delete() removes the link, so a walk that deletes never leaves
+// the tree it started in.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +28,8 @@ class FolderItem {
   Ref<FolderItem> Item(int index) const;
   int Count() const;
 
-  bool Exists() const;
-  bool Directory() const;
+  bool Exists() const;     // something is there (a dangling link too)
+  bool Directory() const;  // a real folder, not a link to one
   bool IsLink() const;
   std::string Name() const;
   // The POSIX path.
@@ -48,8 +52,13 @@ class FolderItem {
   std::string ReadAll() const;
 
  private:
+  struct Listing;
+  // The sorted entry names, read again whenever the folder may have changed.
+  const Listing* CurrentListing() const;
+
   std::string path_;
   mutable int lastError_ = 0;
+  mutable std::shared_ptr<const Listing> listing_;
 };
 
 // The user's folders and the program's own (see ARCHITECTURE.md).
@@ -70,4 +79,17 @@ Ref<FolderItem> Volume(int index);
 std::string VolumeName(int index);
 bool IsOnRemoteVolume(const FolderItem& item);
 
+namespace internal {
+
+// One line of /proc/self/mountinfo: where it is mounted and its file system type.
+struct MountEntry {
+  std::string mountPoint;
+  std::string fsType;
+};
+// The lines of a mountinfo text, in order; malformed lines are skipped.
+std::vector<MountEntry> ParseMountInfo(const std::string& text);
+// Whether a file system type is one reached over the network.
+bool IsNetworkFileSystem(const std::string& fsType);
+
+}  // namespace internal
 }  // namespace fw

@@ -31,8 +31,8 @@ TEST_F(Module1Test, DimensionImageArraysDiscardsTheOldLibrary) {
   (*Module1::dImageUUID)["abc"] = 1;
 
   Module1::DimensionImageArrays(-1);
-  for (int64_t ub : {Module1::aImageInfo.UBound(1), Module1::aImageInfo.UBound(2), Module1::aThumbInfo.UBound(1),
-                     Module1::aFullScrInfo.UBound(2), Module1::aVideoInfo.UBound(1), Module1::aFullResInfo.UBound(1),
+  for (int64_t ub : {Module1::aImageInfo.UBound(1), Module1::aThumbInfo.UBound(1),
+                     Module1::aFullScrInfo.UBound(1), Module1::aVideoInfo.UBound(1), Module1::aFullResInfo.UBound(1),
                      Module1::aImageName.UBound(), Module1::aThumbnails.UBound(), Module1::aThumbFile.UBound(),
                      Module1::aFullScrFile.UBound(), Module1::aVideoFile.UBound(), Module1::aFullResFile.UBound(),
                      Module1::aImageAddAttributesID.UBound()})

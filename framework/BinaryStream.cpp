@@ -1,0 +1,209 @@
+#include "framework/BinaryStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "framework/FolderItem.h"
+
+namespace fw {
+
+namespace {
+constexpr size_t kChunk = 64 * 1024;
+}  // namespace
+
+// Reads go through a small cache and writes are gathered while they run on
+// from each other, so field-by-field streams do not cost a call per field.
+struct BinaryStream::Impl {
+  int fd = -1;
+  bool writable = false;
+  int64_t size = 0;  // the file's length, pending writes included
+
+  int64_t cacheStart = 0;
+  std::string cache;
+
+  int64_t pendingStart = 0;
+  std::string pending;
+
+  ~Impl() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  bool Flush() {
+    size_t done = 0;
+    while (done < pending.size()) {
+      ssize_t n = ::pwrite(fd, pending.data() + done, pending.size() - done, static_cast<off_t>(pendingStart + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        pending.clear();
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    pending.clear();
+    return true;
+  }
+
+  // Up to count bytes from offset, fewer at the end of the file.
+  std::string ReadAt(int64_t offset, int64_t count) {
+    if (count <= 0) return std::string();
+    if (offset >= cacheStart && offset + count <= cacheStart + static_cast<int64_t>(cache.size()))
+      return cache.substr(static_cast<size_t>(offset - cacheStart), static_cast<size_t>(count));
+    if (count < static_cast<int64_t>(kChunk)) {
+      cacheStart = offset;
+      cache = RawRead(offset, static_cast<int64_t>(kChunk));
+      return cache.substr(0, static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(cache.size()))));
+    }
+    return RawRead(offset, count);
+  }
+
+  std::string RawRead(int64_t offset, int64_t count) {
+    std::string out(static_cast<size_t>(count), '\0');
+    size_t got = 0;
+    while (got < out.size()) {
+      ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    out.resize(got);
+    return out;
+  }
+};
+
+BinaryStream::BinaryStream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+BinaryStream::~BinaryStream() { Close(); }
+
+Ref<BinaryStream> BinaryStream::Open(const FolderItem& file, bool readWrite) {
+  const std::string& path = file.NativePath();
+  if (path.empty()) return nullptr;
+  int fd = ::open(path.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  impl->fd = fd;
+  impl->writable = readWrite;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
+  impl->size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+  return Ref<BinaryStream>(new BinaryStream(std::move(impl)));
+}
+
+Ref<BinaryStream> BinaryStream::Create(const FolderItem& file) {
+  const std::string& path = file.NativePath();
+  if (path.empty()) return nullptr;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ELOOP) {
+    // A link in the way is replaced by the new file, not written through.
+    if (::unlink(path.c_str()) != 0) return nullptr;
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  impl->fd = fd;
+  impl->writable = true;
+  return Ref<BinaryStream>(new BinaryStream(std::move(impl)));
+}
+
+int64_t BinaryStream::Length() const { return impl_ ? impl_->size : 0; }
+
+bool BinaryStream::EndOfFile() const { return position_ < 0 || position_ >= Length(); }
+
+std::string BinaryStream::Read(int64_t count) {
+  if (!impl_ || impl_->fd < 0 || count <= 0 || position_ < 0 || position_ >= impl_->size) {
+    if (count > 0) eof_ = true;
+    return std::string();
+  }
+  if (!impl_->pending.empty() && !impl_->Flush()) writeError_ = true;
+  // Never more than the file holds, whatever count says.
+  int64_t n = std::min(count, impl_->size - position_);
+  std::string out = impl_->ReadAt(position_, n);
+  position_ += static_cast<int64_t>(out.size());
+  if (static_cast<int64_t>(out.size()) < count) eof_ = true;
+  return out;
+}
+
+uint64_t BinaryStream::ReadUnsigned(int width) {
+  std::string b = Read(width);
+  // A value cut off by the end of the file reads as 0.
+  if (static_cast<int>(b.size()) < width) return 0;
+  uint64_t v = 0;
+  for (int i = 0; i < width; ++i) {
+    uint8_t byte = static_cast<uint8_t>(b[static_cast<size_t>(LittleEndian ? width - 1 - i : i)]);
+    v = (v << 8) | byte;
+  }
+  return v;
+}
+
+uint8_t BinaryStream::ReadByte() { return static_cast<uint8_t>(ReadUnsigned(1)); }
+int16_t BinaryStream::ReadShort() { return static_cast<int16_t>(ReadUnsigned(2)); }
+uint16_t BinaryStream::ReadUShort() { return static_cast<uint16_t>(ReadUnsigned(2)); }
+int32_t BinaryStream::ReadLong() { return static_cast<int32_t>(ReadUnsigned(4)); }
+uint32_t BinaryStream::ReadUInt32() { return static_cast<uint32_t>(ReadUnsigned(4)); }
+bool BinaryStream::ReadBoolean() { return ReadByte() != 0; }
+
+std::string BinaryStream::ReadPString() {
+  if (EndOfFile()) {
+    eof_ = true;
+    return std::string();
+  }
+  int length = ReadByte();
+  return Read(length);
+}
+
+void BinaryStream::Write(const std::string& bytes) {
+  if (bytes.empty()) return;
+  if (!impl_ || impl_->fd < 0 || !impl_->writable || position_ < 0) {
+    writeError_ = true;
+    return;
+  }
+  Impl& s = *impl_;
+  s.cache.clear();
+  if (s.pending.empty() || position_ != s.pendingStart + static_cast<int64_t>(s.pending.size())) {
+    if (!s.pending.empty() && !s.Flush()) writeError_ = true;
+    s.pendingStart = position_;
+  }
+  s.pending += bytes;
+  position_ += static_cast<int64_t>(bytes.size());
+  s.size = std::max(s.size, position_);
+  if (s.pending.size() >= kChunk && !s.Flush()) writeError_ = true;
+}
+
+void BinaryStream::WriteUnsigned(int width, uint64_t v) {
+  std::string b(static_cast<size_t>(width), '\0');
+  for (int i = 0; i < width; ++i) {
+    b[static_cast<size_t>(LittleEndian ? i : width - 1 - i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  }
+  Write(b);
+}
+
+void BinaryStream::WriteByte(uint8_t v) { WriteUnsigned(1, v); }
+void BinaryStream::WriteShort(int16_t v) { WriteUnsigned(2, static_cast<uint16_t>(v)); }
+void BinaryStream::WriteUShort(uint16_t v) { WriteUnsigned(2, v); }
+void BinaryStream::WriteLong(int32_t v) { WriteUnsigned(4, static_cast<uint32_t>(v)); }
+void BinaryStream::WriteUInt32(uint32_t v) { WriteUnsigned(4, v); }
+void BinaryStream::WriteBoolean(bool v) { WriteUnsigned(1, v ? 1 : 0); }
+
+void BinaryStream::WritePString(const std::string& text) {
+  std::string t = text.substr(0, 255);
+  WriteByte(static_cast<uint8_t>(t.size()));
+  Write(t);
+}
+
+bool BinaryStream::Close() {
+  if (impl_ && impl_->fd >= 0) {
+    if (!impl_->pending.empty() && !impl_->Flush()) writeError_ = true;
+    int fd = impl_->fd;
+    impl_->fd = -1;
+    // Some file systems report a failed write only when the file is closed.
+    if (::close(fd) != 0 && impl_->writable) writeError_ = true;
+  }
+  return !writeError_;
+}
+
+}  // namespace fw

@@ -1,0 +1,101 @@
+#include "framework/System.h"
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+namespace fw {
+namespace System {
+
+namespace {
+
+// The platform version this layer stands in for.
+constexpr int32_t kDefaultSystemVersion = 0x1068;  // 10.6.8
+
+// "10.5.7" as binary-coded decimal (0x1057); false when the text is no version.
+bool VersionToBCD(const std::string& text, int32_t& value) {
+  std::vector<int> parts;
+  size_t start = 0;
+  while (start <= text.size() && parts.size() < 4) {
+    size_t dot = text.find('.', start);
+    if (dot == std::string::npos) dot = text.size();
+    if (dot == start || dot - start > 4) return false;
+    int n = 0;
+    for (size_t i = start; i < dot; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      n = n * 10 + (text[i] - '0');
+    }
+    parts.push_back(n);
+    start = dot + 1;
+  }
+  if (parts.empty() || parts.size() > 3 || start <= text.size()) return false;
+  // One BCD digit each for minor and bug-fix numbers, two for the major one;
+  // larger numbers stop at 9 (and 99) as the platform itself reports them.
+  int major = parts[0] > 99 ? 99 : parts[0];
+  int minor = parts.size() > 1 ? (parts[1] > 9 ? 9 : parts[1]) : 0;
+  int fix = parts.size() > 2 ? (parts[2] > 9 ? 9 : parts[2]) : 0;
+  value = ((major / 10) << 12) | ((major % 10) << 8) | (minor << 4) | fix;
+  return true;
+}
+
+}  // namespace
+
+bool Gestalt(const std::string& selector, int32_t& value) {
+  if (selector != "sysv") return false;
+  int32_t v = kDefaultSystemVersion;
+  std::string asked = Setting("KESTROVA_SYSTEM_VERSION");
+  if (!asked.empty() && !VersionToBCD(asked, v)) v = kDefaultSystemVersion;
+  value = v;
+  return true;
+}
+
+void* LoadFunction(const std::string& name, const std::string& libraryPath) {
+  // An empty path would make dlopen hand back the program itself.
+  if (name.empty() || libraryPath.empty()) return nullptr;
+  try {
+    void* lib = ::dlopen(libraryPath.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    ::dlerror();
+    void* fn = ::dlsym(lib, name.c_str());
+    if (::dlerror() != nullptr || !fn) {
+      ::dlclose(lib);
+      return nullptr;
+    }
+    // The library stays loaded: the address must stay valid.
+    return fn;
+  } catch (...) {
+    // A library's start-up code may throw; the caller only asked whether it can bind.
+    return nullptr;
+  }
+}
+
+bool IsFunctionAvailable(const std::string& name, const std::string& libraryPath) {
+  return LoadFunction(name, libraryPath) != nullptr;
+}
+
+std::string Setting(const std::string& name) {
+  if (name.empty()) return std::string();
+  const char* v = std::getenv(name.c_str());
+  return v ? std::string(v) : std::string();
+}
+
+std::string GetLocalizedString(const std::string& /*key*/, const std::string& defaultValue,
+                               const std::string& /*language*/) {
+  // No localisations ship: every constant reads its default text.
+  return defaultValue;
+}
+
+int64_t Ticks() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+double Microseconds() {
+  using namespace std::chrono;
+  return static_cast<double>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace System
+}  // namespace fw

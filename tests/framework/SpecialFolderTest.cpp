@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "framework/FolderItem.h"
+#include "tests/framework/FrameworkTestSupport.h"
+
+namespace {
+
+using fwtest::ScopedSetting;
+
+int ModeOf(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+TEST(SpecialFolderTest, PreferencesIsTheConfigFolderCreatedWhenMissing) {
+  fwtest::TempFolder dir;
+  {
+    ScopedSetting config("XDG_CONFIG_HOME", dir / "cfg/deeper");
+    auto prefs = fw::SpecialFolder::Preferences();
+    ASSERT_TRUE(prefs);
+    EXPECT_EQ(prefs->NativePath(), dir / "cfg/deeper");
+    EXPECT_TRUE(prefs->Directory());
+  }
+  // Unset or relative: ~/.config.
+  for (const char* value : {static_cast<const char*>(nullptr), "relative/cfg"}) {
+    ScopedSetting config("XDG_CONFIG_HOME", value ? std::optional<std::string>(value) : std::nullopt);
+    ScopedSetting home("HOME", dir.Path());
+    auto prefs = fw::SpecialFolder::Preferences();
+    ASSERT_TRUE(prefs);
+    EXPECT_EQ(prefs->NativePath(), dir / ".config");
+    EXPECT_TRUE(prefs->Directory());
+  }
+  // A file where the folder should be gives no folder.
+  fwtest::WriteFile(dir / "plain", "");
+  ScopedSetting config("XDG_CONFIG_HOME", dir / "plain");
+  EXPECT_FALSE(fw::SpecialFolder::Preferences());
+}
+
+class TemporaryFolderTest : public ::testing::Test {
+ protected:
+  std::string Expected() const { return runtime_ / "kestrova-photo"; }
+  fwtest::TempFolder runtime_;
+  ScopedSetting setting_{"XDG_RUNTIME_DIR", runtime_.Path()};
+};
+
+TEST_F(TemporaryFolderTest, IsCreatedPrivateInTheRuntimeFolder) {
+  mode_t old = ::umask(0277);  // a umask that would take the owner's bits
+  auto tmp = fw::SpecialFolder::Temporary();
+  ::umask(old);
+  ASSERT_TRUE(tmp);
+  EXPECT_EQ(tmp->NativePath(), Expected());
+  EXPECT_EQ(ModeOf(Expected()), 0700);
+  // And is used again as it is.
+  auto again = fw::SpecialFolder::Temporary();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->NativePath(), Expected());
+}
+
+TEST_F(TemporaryFolderTest, RefusesAFolderOthersCouldReachOrReplace) {
+  fwtest::TempFolder elsewhere;
+  ::chmod(elsewhere.Path().c_str(), 0700);
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+  };
+  const Case cases[] = {
+      {"open to the group", [](const std::string& p) { ::mkdir(p.c_str(), 0700), ::chmod(p.c_str(), 0750); }},
+      {"open to everyone", [](const std::string& p) { ::mkdir(p.c_str(), 0700), ::chmod(p.c_str(), 0777); }},
+      {"sticky like /tmp", [](const std::string& p) { ::mkdir(p.c_str(), 0700), ::chmod(p.c_str(), 01700); }},
+      {"a link to a private folder", [&](const std::string& p) { ::symlink(elsewhere.Path().c_str(), p.c_str()); }},
+      {"a plain file", [](const std::string& p) { fwtest::WriteFile(p, ""), ::chmod(p.c_str(), 0700); }},
+  };
+  for (const auto& c : cases) {
+    c.plant(Expected());
+    EXPECT_FALSE(fw::SpecialFolder::Temporary()) << c.what;
+    ::chmod(Expected().c_str(), 0700);
+    ::unlink(Expected().c_str());
+    ::rmdir(Expected().c_str());
+  }
+}
+
+TEST_F(TemporaryFolderTest, RefusesAFolderOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+  ASSERT_EQ(::mkdir(Expected().c_str(), 0700), 0);
+  ASSERT_EQ(::chown(Expected().c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(fw::SpecialFolder::Temporary());
+}
+
+TEST(SpecialFolderFallbackTest, TemporaryWithoutARuntimeFolderIsPerUserInTmp) {
+  ScopedSetting runtime("XDG_RUNTIME_DIR", std::nullopt);
+  const std::string expected = "/tmp/kestrova-photo-" + std::to_string(::geteuid());
+  auto tmp = fw::SpecialFolder::Temporary();
+  if (!tmp) {
+    // Only acceptable when something unsafe already sits under that name.
+    EXPECT_NE(ModeOf(expected), 0700);
+    return;
+  }
+  EXPECT_EQ(tmp->NativePath(), expected);
+  EXPECT_EQ(ModeOf(expected), 0700);
+}
+
+TEST(SpecialFolderTest, ApplicationFolderIsTheExecutablesOrTheSetting) {
+  {
+    ScopedSetting app("KESTROVA_APP_DIR", std::nullopt);
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    ASSERT_GT(n, 0);
+    std::string exe(buf, static_cast<size_t>(n));
+    auto folder = fw::SpecialFolder::ApplicationFolder();
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->NativePath(), exe.substr(0, exe.rfind('/')));
+    EXPECT_EQ(fw::SpecialFolder::Resources()->NativePath(), folder->NativePath() + "/resources");
+  }
+  fwtest::TempFolder dir;
+  ScopedSetting app("KESTROVA_APP_DIR", dir.Path());
+  EXPECT_EQ(fw::SpecialFolder::ApplicationFolder()->NativePath(), dir.Path());
+  EXPECT_EQ(fw::SpecialFolder::Resources()->NativePath(), dir / "resources");
+}
+
+TEST(SpecialFolderTest, RelativeNamesResolveInTheApplicationFolder) {
+  fwtest::TempFolder dir;
+  ScopedSetting app("KESTROVA_APP_DIR", dir.Path());
+  auto marker = fw::GetFolderItem("useNewiPhoneInterface");
+  ASSERT_TRUE(marker);
+  EXPECT_EQ(marker->NativePath(), dir / "useNewiPhoneInterface");
+  EXPECT_FALSE(marker->Exists());
+  fwtest::WriteFile(dir / "useNewiPhoneInterface", "");
+  EXPECT_TRUE(fw::GetFolderItem("useNewiPhoneInterface")->Exists());
+
+  EXPECT_EQ(fw::GetFolderItem("/etc/hostname")->NativePath(), "/etc/hostname");
+  EXPECT_FALSE(fw::GetFolderItem(""));
+  EXPECT_FALSE(fw::GetFolderItem(std::string("a\0b", 3)));
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "framework/System.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "tests/framework/FrameworkTestSupport.h"
+
+namespace {
+
+using fwtest::ScopedSetting;
+
+TEST(SystemTest, GestaltSysvReportsTheVersionInBinaryCodedDecimal) {
+  struct Case {
+    std::optional<std::string> setting;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {std::nullopt, 0x1068}, {"", 0x1068},        {"10.6.8", 0x1068},  {"10.5.7", 0x1057},
+      {"10.5.8", 0x1058},     {"10.4", 0x1040},    {"10", 0x1000},      {"10.10.3", 0x1093},
+      {"11.2.1", 0x1121},     {"9.2.2", 0x0922},   {"abc", 0x1068},     {"10..5", 0x1068},
+      {"10.5.", 0x1068},      {"10.5.7.1", 0x1068}, {"-10.5", 0x1068},  {"10.5.7 ", 0x1068},
+  };
+  for (const auto& c : cases) {
+    ScopedSetting version("KESTROVA_SYSTEM_VERSION", c.setting);
+    int32_t value = -1;
+    ASSERT_TRUE(fw::System::Gestalt("sysv", value)) << c.setting.value_or("<unset>");
+    EXPECT_EQ(value, c.value) << c.setting.value_or("<unset>");
+  }
+}
+
+TEST(SystemTest, GestaltOrdersVersionsAroundTheMinimum) {
+  ScopedSetting version("KESTROVA_SYSTEM_VERSION", "10.5.7");
+  int32_t older = 0;
+  fw::System::Gestalt("sysv", older);
+  EXPECT_LT(older, 0x1058);
+  ScopedSetting newer("KESTROVA_SYSTEM_VERSION", "10.5.8");
+  int32_t same = 0;
+  fw::System::Gestalt("sysv", same);
+  EXPECT_GE(same, 0x1058);
+}
+
+TEST(SystemTest, GestaltKnowsNoOtherSelector) {
+  for (const char* selector : {"cpuf", "SYSV", "", "sysv "}) {
+    int32_t value = 1234;
+    EXPECT_FALSE(fw::System::Gestalt(selector, value)) << selector;
+    EXPECT_EQ(value, 1234);
+  }
+}
+
+TEST(SystemTest, FunctionsAreBoundByLibraryAndNameWithoutThrowing) {
+  using VersionFn = const char* (*)();
+  void* fn = fw::System::LoadFunction("zlibVersion", "libz.so.1");
+  ASSERT_NE(fn, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<VersionFn>(fn)()).substr(0, 2), "1.");
+  EXPECT_TRUE(fw::System::IsFunctionAvailable("zlibVersion", "libz.so.1"));
+
+  struct Case {
+    const char* name;
+    const char* library;
+  };
+  const Case missing[] = {
+      {"NoSuchFunction", "libz.so.1"},
+      {"zlibVersion", "/no/such/library.so"},
+      {"AFCFileRefOpen", "/System/Library/PrivateFrameworks/MobileDevice.framework/MobileDevice"},
+      {"zlibVersion", ""},
+      {"", "libz.so.1"},
+      {"zlibVersion", "/etc/hostname"},
+  };
+  for (const auto& c : missing) {
+    EXPECT_NO_THROW(EXPECT_FALSE(fw::System::IsFunctionAvailable(c.name, c.library)) << c.name << " " << c.library);
+    EXPECT_EQ(fw::System::LoadFunction(c.name, c.library), nullptr) << c.name << " " << c.library;
+  }
+}
+
+TEST(SystemTest, SettingsComeFromTheEnvironment) {
+  {
+    ScopedSetting s("KESTROVA_TEST_SETTING", "a:b c");
+    EXPECT_EQ(fw::System::Setting("KESTROVA_TEST_SETTING"), "a:b c");
+  }
+  EXPECT_EQ(fw::System::Setting("KESTROVA_TEST_SETTING"), "");
+  EXPECT_EQ(fw::System::Setting(""), "");
+}
+
+TEST(SystemTest, LocalizedStringsReadTheirDefault) {
+  EXPECT_EQ(fw::System::GetLocalizedString("Module1.kApplicationName", "Kestrova Photo", "de"), "Kestrova Photo");
+  EXPECT_EQ(fw::System::GetLocalizedString("x", "", ""), "");
+}
+
+TEST(SystemTest, ClocksMoveForward) {
+  int64_t t0 = fw::System::Ticks();
+  double u0 = fw::System::Microseconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  int64_t t1 = fw::System::Ticks();
+  double u1 = fw::System::Microseconds();
+  EXPECT_GE(t1 - t0, 4);
+  EXPECT_GE(u1 - u0, 4000.0);
+}
+
+}  // namespace
