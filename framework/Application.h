@@ -52,6 +52,9 @@ class Runtime {
   // Runs the event loop until Quit; returns the exit code.
   int Run();
   static bool Started();
+
+ private:
+  bool ownsPlatform_ = false;  // only the first runtime starts and ends the platform
 };
 
 }  // namespace fw

@@ -26,6 +26,12 @@ class Canvas : public Control {
   std::function<void(int x, int y, int deltaX, int deltaY)> MouseWheel;
 
   Ref<Picture> Backdrop;
+  // When true the control is filled with the window's background before Paint.
+  bool EraseBackground = true;
+
+  using Control::Refresh;
+  // Repaints at once; eraseBackground false keeps what is on screen under Paint.
+  void Refresh(bool eraseBackground);
 
   // Paints into a new picture of the control's size, as the screen would show it.
   Ref<Picture> Grab();

@@ -47,12 +47,15 @@ class Control {
   Impl* impl() { return impl_.get(); }
 
  protected:
+  // Fired by the window's Open(), before the window's own Event_Open.
+  virtual void Event_Open() {}
   // Subclasses make their native widget in their constructor and hand it here.
   void SetImpl(std::unique_ptr<Impl> impl);
   void ApplyGeometry();
 
  private:
   friend class Window;
+  friend struct WindowEvents;
   void ApplyLock(int dw, int dh);
   Window& parent_;
   int left_, top_, width_, height_;

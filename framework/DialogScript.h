@@ -1,6 +1,7 @@
 #pragma once
 // Test seam for dialogs: while installed, message boxes, questions and file
 // choosers are recorded and answered from a queue instead of shown.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 namespace fw {
 
 class FolderItem;
+class Window;
 
 namespace testing {
 
@@ -16,6 +18,7 @@ struct ShownDialog {
   std::string kind;     // "msgbox", "dialog", "selectfolder", "savefile"
   std::string message;  // the text or prompt
   std::vector<std::string> buttons;
+  std::string explanation;  // the smaller text of a MessageDialog
 };
 
 class DialogScript {
@@ -31,10 +34,30 @@ class DialogScript {
   // Answers for folder and save choosers; nil cancels.
   static void PushFolder(Ref<FolderItem> item);
 
+  // Actions for windows shown with ShowModal, in order: each runs inside the
+  // modal loop once the window is up, and the window is closed after it
+  // (unless the action closed it). With none queued the window is closed at once.
+  static void PushWindowAction(std::function<void(Window&)> action);
+
   static const std::vector<ShownDialog>& Shown();
   static std::vector<std::string> Messages();  // texts only, in order
   static void Clear();
 };
 
 }  // namespace testing
+
+namespace internal {
+// The presenters' side: when the script is installed these record the dialog,
+// set the answer from the queue and return true; otherwise they return false
+// and the caller shows the real dialog.
+// A one-button notice: recorded, takes nothing from the answer queue.
+bool ScriptedNotice(const testing::ShownDialog& dialog);
+bool ScriptedButton(const testing::ShownDialog& dialog, int defaultButton, int& answer);
+bool ScriptedFolder(const testing::ShownDialog& dialog, Ref<FolderItem>& answer);
+// A modal window: recorded as kind "window" with its title when the script is installed.
+bool ScriptedModal(Window& w);
+// Runs the next queued window action, if any.
+void RunScriptedModal(Window& w);
+}  // namespace internal
+
 }  // namespace fw

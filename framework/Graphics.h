@@ -44,11 +44,22 @@ class Graphics {
   int TextHeight();
   int TextAscent();
   void ClearRect(int x, int y, int width, int height);
+  void DrawOval(int x, int y, int width, int height);
+  // Rounded rectangles; arcWidth and arcHeight are the corner ovals' sizes.
+  void FillRoundRect(int x, int y, int width, int height, int arcWidth, int arcHeight);
+  void DrawRoundRect(int x, int y, int width, int height, int arcWidth, int arcHeight);
+  // One pixel; reading is for graphics of a picture (a canvas reads black).
+  Color Pixel(int x, int y);
+  void SetPixel(int x, int y, Color c);
 
   Impl& impl() { return *impl_; }
 
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// The platform's colours: the window background and disabled text.
+Color FillColor();
+Color DisabledTextColor();
 
 }  // namespace fw

@@ -23,7 +23,9 @@ class Thread : public std::enable_shared_from_this<Thread> {
 
   // Switches to the event loop when the running thread's slice is used up;
   // costs a counter test otherwise. Does nothing outside a thread.
-  static void YieldPoint();
+  static void YieldPoint() {
+    if (current_ && ++yieldCounter_ >= yieldCheckEvery_) YieldSlow();
+  }
   // Lets the event loop (and other threads) run for at least ms milliseconds.
   // Outside a thread it runs the event loop for that long.
   static void Sleep(int ms);
@@ -42,6 +44,12 @@ class Thread : public std::enable_shared_from_this<Thread> {
  private:
   friend class ThreadScheduler;
   enum class State { NotStarted, Running, Finished };
+  // The yield point's fast path: the running thread, and a call counter that
+  // decides when the clock is read.
+  static inline Thread* current_ = nullptr;
+  static inline uint32_t yieldCounter_ = 0;
+  static inline uint32_t yieldCheckEvery_ = 1;
+  static void YieldSlow();
   State state_ = State::NotStarted;
   struct Fiber;
   std::unique_ptr<Fiber> fiber_;

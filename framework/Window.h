@@ -85,6 +85,8 @@ class Window {
   void AddControl(Control* c);
   void RemoveControl(Control* c);
   void ApplyLocks(int oldWidth, int oldHeight);
+  // Stores a new content size, moves locked controls and tells the window.
+  void SizeChanged(int newWidth, int newHeight, bool fromNative);
 
   std::unique_ptr<Impl> impl_;
   std::vector<Control*> controls_;
@@ -93,6 +95,7 @@ class Window {
   WindowPlacement placement_ = WindowPlacement::Default;
   bool resizeable_ = true, maximizeButton_ = false;
   bool opened_ = false;
+  bool closing_ = false;
   std::function<void()> onForget_;
   template <class W>
   friend class ImplicitInstance;

@@ -1,0 +1,150 @@
+#include "framework/Application.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+#include "framework/FolderItem.h"
+#include "framework/GuiBridge.h"
+#include "framework/MenuBar.h"
+
+#ifndef KESTROVA_SHORT_VERSION
+#define KESTROVA_SHORT_VERSION "0.0"
+#endif
+#ifndef KESTROVA_LONG_VERSION
+#define KESTROVA_LONG_VERSION "0.0"
+#endif
+
+namespace fw {
+
+namespace {
+Application* gInstance = nullptr;
+QApplication* gQApp = nullptr;
+bool gQuitPending = false;  // Quit before the loop ran
+int gExitCode = 0;
+bool gInRun = false;  // the main loop is running
+bool gCursorOverridden = false;
+
+Qt::CursorShape ToShape(MouseCursorKind k) {
+  switch (k) {
+    case MouseCursorKind::Arrow: return Qt::ArrowCursor;
+    case MouseCursorKind::Watch: return Qt::WaitCursor;
+    case MouseCursorKind::IBeam: return Qt::IBeamCursor;
+    case MouseCursorKind::Finger: return Qt::PointingHandCursor;
+  }
+  return Qt::ArrowCursor;
+}
+}  // namespace
+
+Application::Application() {
+  // Only one application object: a second one does not replace the first.
+  if (!gInstance) gInstance = this;
+}
+
+Application::~Application() {
+  if (gCursorOverridden && gQApp) {
+    QGuiApplication::restoreOverrideCursor();
+    gCursorOverridden = false;
+  }
+  if (gInstance == this) {
+    gInstance = nullptr;
+    internal::NotifyMenuBarChanged();
+  }
+}
+
+Application* Application::Instance() { return gInstance; }
+
+std::string Application::ShortVersion() const { return KESTROVA_SHORT_VERSION; }
+std::string Application::LongVersion() const { return KESTROVA_LONG_VERSION; }
+
+Ref<FolderItem> Application::ExecutableFile() const {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return nullptr;
+  return std::make_shared<FolderItem>(std::string(buf, static_cast<size_t>(n)));
+}
+
+void Application::SetMouseCursor(MouseCursorKind kind) {
+  cursor_ = kind;
+  if (!gQApp) return;
+  if (kind == MouseCursorKind::Arrow) {
+    if (gCursorOverridden) QGuiApplication::restoreOverrideCursor();
+    gCursorOverridden = false;
+  } else if (gCursorOverridden) {
+    QGuiApplication::changeOverrideCursor(QCursor(ToShape(kind)));
+  } else {
+    QGuiApplication::setOverrideCursor(QCursor(ToShape(kind)));
+    gCursorOverridden = true;
+  }
+}
+
+void Application::DoEvents(int ms) {
+  if (!gQApp) return;
+  if (ms <= 0) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return;
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
+}
+
+void Application::Quit(int code) {
+  quitRequested_ = true;
+  gExitCode = code;
+  gQuitPending = true;
+  // Outside the main loop the request waits for Run: telling Qt now would end
+  // every later nested loop at once.
+  if (gQApp && gInRun) QCoreApplication::exit(code);
+}
+
+void Application::SetMenuBar(Ref<fw::MenuBar> bar) {
+  menuBar_ = std::move(bar);
+  if (gInstance == this) internal::NotifyMenuBarChanged();
+}
+
+// --- Runtime ----------------------------------------------------------------
+
+Runtime::Runtime(int& argc, char** argv) {
+  if (!gQApp) {
+    // With no display at all (a build machine, test discovery) run headless
+    // instead of aborting in the platform plugin.
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+      setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    gQApp = new QApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ownsPlatform_ = true;
+  }
+  gQuitPending = false;
+  gExitCode = 0;
+}
+
+Runtime::~Runtime() {
+  if (!ownsPlatform_) return;
+  internal::StopAllThreads();
+  // Windows closed but not yet deleted go while the platform is still up.
+  if (gQApp) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete gQApp;
+  gQApp = nullptr;
+}
+
+int Runtime::Run() {
+  if (!gQApp) return gExitCode;
+  // A quit asked for before the loop started ends it at once.
+  if (gQuitPending) {
+    gQuitPending = false;
+    return gExitCode;
+  }
+  gInRun = true;
+  int code = QApplication::exec();
+  gInRun = false;
+  gQuitPending = false;
+  return code;
+}
+
+bool Runtime::Started() { return gQApp != nullptr; }
+
+}  // namespace fw

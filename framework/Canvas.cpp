@@ -1,0 +1,133 @@
+#include "framework/Canvas.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include "framework/Graphics.h"
+#include "framework/GuiBridge.h"
+#include "framework/Picture.h"
+#include "framework/QtBridge.h"
+
+namespace fw {
+
+namespace {
+
+class CanvasWidget : public QWidget {
+ public:
+  CanvasWidget(Canvas& owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+    // We erase ourselves (or not), so Qt must not.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+  }
+
+  bool eraseOnce = true;
+  bool usingOnce = false;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    bool erase = usingOnce ? eraseOnce : owner_.EraseBackground;
+    usingOnce = false;
+    if (erase) p.fillRect(rect(), palette().window());
+    if (owner_.Backdrop) {
+      QImage img = internal::Composited(*owner_.Backdrop);
+      p.drawImage(QPoint(0, 0), img);
+    }
+    auto paint = owner_.Paint;
+    if (paint) {
+      auto g = internal::MakePainterGraphics(p, width(), height());
+      paint(*g);
+    }
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    QPoint pt = e->position().toPoint();
+    auto down = owner_.MouseDown;
+    tracking_ = down ? down(pt.x(), pt.y()) : false;
+  }
+
+  void mouseMoveEvent(QMouseEvent* e) override {
+    QPoint pt = e->position().toPoint();
+    if (e->buttons() & Qt::LeftButton) {
+      auto drag = owner_.MouseDrag;
+      if (tracking_ && drag) drag(pt.x(), pt.y());
+      return;
+    }
+    auto move = owner_.MouseMove;
+    if (move) move(pt.x(), pt.y());
+  }
+
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
+    if (!tracking_) return;
+    tracking_ = false;
+    QPoint pt = e->position().toPoint();
+    auto up = owner_.MouseUp;
+    if (up) up(pt.x(), pt.y());
+  }
+
+  void leaveEvent(QEvent*) override {
+    auto exit = owner_.MouseExit;
+    if (exit) exit();
+  }
+
+  void wheelEvent(QWheelEvent* e) override {
+    // Whole notches, positive when scrolling down or right.
+    wheelX_ += e->angleDelta().x();
+    wheelY_ += e->angleDelta().y();
+    int dx = -wheelX_ / 120, dy = -wheelY_ / 120;
+    wheelX_ += dx * 120;
+    wheelY_ += dy * 120;
+    auto wheel = owner_.MouseWheel;
+    QPoint pt = e->position().toPoint();
+    if (wheel && (dx || dy)) wheel(pt.x(), pt.y(), dx, dy);
+    e->accept();
+  }
+
+ private:
+  Canvas& owner_;
+  bool tracking_ = false;
+  int wheelX_ = 0, wheelY_ = 0;
+};
+
+}  // namespace
+
+Canvas::Canvas(Window& parent, int left, int top, int width, int height) : Control(parent, left, top, width, height) {
+  if (auto* w = internal::MakeControlWidget<CanvasWidget>(parent, *this)) SetImpl(std::make_unique<Impl>(w));
+}
+
+Canvas::~Canvas() = default;
+
+void Canvas::Refresh(bool eraseBackground) {
+  auto* w = impl() ? static_cast<CanvasWidget*>(impl()->widget.data()) : nullptr;
+  if (!w || !w->isVisible()) return;
+  w->eraseOnce = eraseBackground;
+  w->usingOnce = true;
+  w->repaint();
+  w->usingOnce = false;
+}
+
+Ref<Picture> Canvas::Grab() {
+  int w = std::max(Width(), 0), h = std::max(Height(), 0);
+  auto pic = std::make_shared<Picture>(w, h);
+  QWidget* widget = impl() ? impl()->widget.data() : nullptr;
+  if (widget) {
+    widget->render(&pic->impl().image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return pic;
+  }
+  // No native side: paint as the widget would.
+  QPainter p(&pic->impl().image);
+  if (Backdrop) p.drawImage(QPoint(0, 0), internal::Composited(*Backdrop));
+  auto paint = Paint;
+  if (paint) {
+    auto g = internal::MakePainterGraphics(p, w, h);
+    paint(*g);
+  }
+  return pic;
+}
+
+}  // namespace fw

@@ -1,0 +1,31 @@
+#include "framework/CheckBox.h"
+
+#include <QCheckBox>
+
+#include "framework/GuiBridge.h"
+#include "framework/QtBridge.h"
+
+namespace fw {
+
+CheckBox::CheckBox(Window& parent, int left, int top, int width, int height, const std::string& caption, bool value)
+    : Control(parent, left, top, width, height), caption_(caption), value_(value) {
+  if (auto* b = internal::MakeControlWidget<QCheckBox>(parent, internal::ToQ(caption))) {
+    b->setChecked(value);
+    QObject::connect(b, &QCheckBox::toggled, b, [this](bool on) { SetValue(on); });
+    SetImpl(std::make_unique<Impl>(b));
+  }
+}
+
+void CheckBox::SetValue(bool v) {
+  if (v == value_) return;
+  value_ = v;
+  if (impl() && impl()->widget) {
+    auto* b = static_cast<QCheckBox*>(impl()->widget.data());
+    QSignalBlocker block(b);
+    b->setChecked(v);
+  }
+  auto action = Action;
+  if (action) action();
+}
+
+}  // namespace fw

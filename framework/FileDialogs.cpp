@@ -1,0 +1,33 @@
+#include "framework/FileDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+#include "framework/DialogScript.h"
+#include "framework/FolderItem.h"
+#include "framework/QtBridge.h"
+
+namespace fw {
+
+Ref<FolderItem> SelectFolder(const std::string& prompt) {
+  Ref<FolderItem> answer;
+  if (internal::ScriptedFolder({"selectfolder", prompt, {}, ""}, answer)) return answer;
+  if (!QApplication::instance()) return nullptr;
+  QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), internal::ToQ(prompt));
+  if (dir.isEmpty()) return nullptr;
+  return std::make_shared<FolderItem>(internal::FromQ(dir));
+}
+
+Ref<FolderItem> GetSaveFolderItem(const std::string& filter, const std::string& defaultName) {
+  Ref<FolderItem> answer;
+  if (internal::ScriptedFolder({"savefile", defaultName, {}, filter}, answer)) return answer;
+  if (!QApplication::instance()) return nullptr;
+  QString qfilter = internal::ToQ(filter);
+  // A bare type name becomes a filter that shows every file.
+  if (!qfilter.isEmpty() && !qfilter.contains('*')) qfilter += " (*)";
+  QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), internal::ToQ(defaultName), qfilter);
+  if (path.isEmpty()) return nullptr;
+  return std::make_shared<FolderItem>(internal::FromQ(path));
+}
+
+}  // namespace fw

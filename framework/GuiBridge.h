@@ -1,0 +1,60 @@
+#pragma once
+// Inside the layer only: the Qt side shared by windows, controls, menus and drawing.
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "framework/Control.h"
+#include "framework/Graphics.h"
+#include "framework/MenuBar.h"
+#include "framework/Window.h"
+
+class QMenuBar;
+class QWidget;
+
+namespace fw {
+
+// A control's native widget, a child of its window's content widget.
+struct Control::Impl {
+  explicit Impl(QWidget* w) : widget(w) {}
+  ~Impl() {
+    // After the application object is gone widgets are left to the process exit.
+    if (QCoreApplication::instance()) delete widget.data();
+  }
+  QPointer<QWidget> widget;
+};
+
+namespace internal {
+
+// The widget that holds a window's controls; nullptr when there is no GUI.
+QWidget* ContentWidget(Window& w);
+
+// A new native widget of type T for a control of window w (nullptr without a GUI).
+template <class T, class... Args>
+T* MakeControlWidget(Window& w, Args&&... args) {
+  QWidget* parent = ContentWidget(w);
+  if (!parent) return nullptr;
+  return new T(std::forward<Args>(args)..., parent);
+}
+
+// Graphics that draw with a painter that is active for the graphics' lifetime
+// (a canvas being painted); width and height are the painted area.
+std::unique_ptr<Graphics> MakePainterGraphics(QPainter& painter, int width, int height);
+
+// A native menu bar built from the application's menus.
+QMenuBar* BuildMenuBar(const MenuBar& bar, QWidget* parent);
+
+// Windows that show the application's menu bar register here to hear when it changes.
+using MenuBarListener = std::function<void()>;
+int AddMenuBarListener(MenuBarListener l);
+void RemoveMenuBarListener(int id);
+void NotifyMenuBarChanged();
+
+// Ends every cooperative thread still waiting (at shutdown).
+void StopAllThreads();
+
+}  // namespace internal
+}  // namespace fw

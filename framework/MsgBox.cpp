@@ -1,0 +1,68 @@
+#include "framework/MsgBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "framework/DialogScript.h"
+#include "framework/QtBridge.h"
+
+namespace fw {
+
+namespace {
+
+QMessageBox::Icon ToQIcon(DialogIcon icon) {
+  switch (icon) {
+    case DialogIcon::Note: return QMessageBox::Information;
+    case DialogIcon::Caution: return QMessageBox::Warning;
+    case DialogIcon::Stop: return QMessageBox::Critical;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// The real dialog; runs a nested event loop (on a thread's stack when shown from one).
+int ShowBox(const std::string& message, const std::string& explanation,
+            const std::vector<std::string>& buttons, QMessageBox::Icon icon) {
+  if (!QApplication::instance()) return buttons.empty() ? -1 : 0;
+  QMessageBox box(QApplication::activeWindow());
+  box.setIcon(icon);
+  box.setText(internal::ToQ(message));
+  if (!explanation.empty()) box.setInformativeText(internal::ToQ(explanation));
+  std::vector<QAbstractButton*> made;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    // Roles only order the buttons; the first stays the default.
+    QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
+                                   : (i == buttons.size() - 1 ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+    QPushButton* b = box.addButton(internal::ToQ(buttons[i]), role);
+    made.push_back(b);
+    if (i == 0) box.setDefaultButton(b);
+  }
+  if (made.empty()) box.addButton(QMessageBox::Ok);
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  for (size_t i = 0; i < made.size(); ++i)
+    if (made[i] == clicked) return static_cast<int>(i);
+  return made.empty() ? 0 : -1;
+}
+
+}  // namespace
+
+void MsgBox(const std::string& text) {
+  // A message box has a single button: it takes no answer from the queue.
+  if (internal::ScriptedNotice({"msgbox", text, {"OK"}, ""})) return;
+  ShowBox(text, "", {}, QMessageBox::NoIcon);
+}
+
+int MessageDialog(const std::string& message, const std::string& explanation,
+                  const std::vector<std::string>& buttons, DialogIcon icon) {
+  testing::ShownDialog d{"dialog", message, buttons, explanation};
+  int answer = 0;
+  if (internal::ScriptedButton(d, 0, answer)) return answer;
+  return ShowBox(message, explanation, buttons, ToQIcon(icon));
+}
+
+bool AskYesNo(const std::string& message, const std::string& explanation) {
+  return MessageDialog(message, explanation, {"Yes", "No"}, DialogIcon::Caution) == 0;
+}
+
+}  // namespace fw

@@ -1,0 +1,30 @@
+#pragma once
+// Cuts a byte string at every byte-exact occurrence of a delimiter, left to
+// right, resuming after each match. Item(1) is the bytes before the first
+// occurrence, Item(k) the bytes after the (k - 1)-th one up to the next one
+// or the end. Count() is the number of occurrences plus one (0 for an empty
+// text); an index outside 1..Count() gives the empty string.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fw {
+
+class SplitMBS {
+ public:
+  // The splitter keeps its own copy of text; false only when memory runs out.
+  bool Split(std::string text, std::string_view delimiter);
+
+  int64_t Count() const { return static_cast<int64_t>(starts_.size()); }
+  std::string Item(int64_t index) const { return std::string(ItemView(index)); }
+  // The same bytes without a copy; valid until the next Split or the splitter's end.
+  std::string_view ItemView(int64_t index) const;
+
+ private:
+  std::string text_;
+  std::vector<size_t> starts_;  // first byte of each item
+  std::vector<size_t> ends_;    // one past its last byte
+};
+
+}  // namespace fw

@@ -1,0 +1,453 @@
+#include "framework/Window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+
+#include "framework/Application.h"
+#include "framework/Control.h"
+#include "framework/DialogScript.h"
+#include "framework/GuiBridge.h"
+#include "framework/PushButton.h"
+#include "framework/QtBridge.h"
+
+namespace fw {
+
+namespace {
+Window* gMenuHost = nullptr;  // the document window that shows the application's menu bar
+}
+
+// Calls the window's protected events for the native side.
+struct WindowEvents {
+  static void Maximize(Window& w) { w.Event_Maximize(); }
+  static void MovedTo(Window& w, int x, int y);
+  static void OpenControl(Control& c) { c.Event_Open(); }
+  static void SizeChanged(Window& w, int width, int height) { w.SizeChanged(width, height, true); }
+};
+
+namespace {
+
+class WindowWidget : public QWidget {
+ public:
+  explicit WindowWidget(Window& owner) : owner_(owner) {}
+
+  // isHidden, not isVisible: the bar counts before the window is first shown.
+  int MenuHeight() const { return menuBar && !menuBar->isHidden() ? menuBar->sizeHint().height() : 0; }
+  void LayoutChildren();
+
+  QWidget* content = nullptr;
+  QMenuBar* menuBar = nullptr;
+  bool settingGeometry = false;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    // The user closed it: the window's own Close does the work.
+    e->ignore();
+    QTimer::singleShot(0, this, [this] { owner_.Close(); });
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    LayoutChildren();
+    if (!settingGeometry) WindowEvents::SizeChanged(owner_, width(), height() - MenuHeight());
+  }
+  void moveEvent(QMoveEvent* e) override {
+    QWidget::moveEvent(e);
+    // The user (or the window manager) moved it: keep Left and Top true.
+    if (!settingGeometry && isVisible()) WindowEvents::MovedTo(owner_, geometry().x(), geometry().y());
+  }
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+      auto* sc = static_cast<QWindowStateChangeEvent*>(e);
+      if (!(sc->oldState() & Qt::WindowMaximized)) WindowEvents::Maximize(owner_);
+    }
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    bool escape = e->key() == Qt::Key_Escape;
+    if (enter || escape) {
+      for (Control* c : owner_.Controls()) {
+        auto* b = dynamic_cast<PushButton*>(c);
+        if (b && b->Visible() && b->Enabled() && ((enter && b->Default) || (escape && b->Cancel))) {
+          b->Push();
+          return;
+        }
+      }
+    }
+    QWidget::keyPressEvent(e);
+  }
+
+ private:
+  Window& owner_;
+};
+
+void WindowWidget::LayoutChildren() {
+  int mh = MenuHeight();
+  if (menuBar) menuBar->setGeometry(0, 0, width(), mh);
+  if (content) content->setGeometry(0, mh, width(), std::max(0, height() - mh));
+}
+
+}  // namespace
+
+struct Window::Impl {
+  QPointer<WindowWidget> frame;
+  std::string title;
+  int left = 40, top = 60, width = 600, height = 400;
+  bool visible = true;
+  QEventLoop* modalLoop = nullptr;
+  int menuListener = 0;
+};
+
+namespace {
+
+// Puts the application's menu bar on the window, or takes it away.
+void InstallMenuBar(WindowWidget* f, bool show) {
+  if (!f) return;
+  if (f->menuBar) {
+    delete f->menuBar;
+    f->menuBar = nullptr;
+  }
+  Application* app = Application::Instance();
+  if (show && app && app->MenuBar()) {
+    f->menuBar = internal::BuildMenuBar(*app->MenuBar(), f);
+    f->menuBar->setVisible(!app->MenuBar()->Menus.empty());
+  }
+}
+
+void ApplyNativeGeometry(Window& /*w*/, Window::Impl& impl, bool resizeable, int minW, int minH) {
+  WindowWidget* f = impl.frame.data();
+  if (!f) return;
+  int mh = f->MenuHeight();
+  f->settingGeometry = true;
+  if (resizeable) {
+    f->setMinimumSize(minW, minH + mh);
+    f->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else {
+    f->setFixedSize(impl.width, impl.height + mh);
+  }
+  f->setGeometry(impl.left, impl.top, impl.width, impl.height + mh);
+  f->LayoutChildren();
+  f->settingGeometry = false;
+}
+
+}  // namespace
+
+void WindowEvents::MovedTo(Window& w, int x, int y) {
+  if (w.impl_->left == x && w.impl_->top == y) return;
+  w.impl_->left = x;
+  w.impl_->top = y;
+  if (w.opened_) w.Event_Moved();
+}
+
+Window::Window() : impl_(std::make_unique<Impl>()) {
+  if (!QApplication::instance()) return;
+  auto* f = new WindowWidget(*this);
+  f->setAttribute(Qt::WA_DeleteOnClose, false);
+  f->content = new QWidget(f);
+  impl_->frame = f;
+  impl_->menuListener = internal::AddMenuBarListener([this] {
+    if (gMenuHost != this || !impl_->frame) return;
+    InstallMenuBar(impl_->frame.data(), true);
+    ApplyNativeGeometry(*this, *impl_, resizeable_, minWidth_, minHeight_);
+  });
+  SetFrame(frame_);
+}
+
+Window::~Window() {
+  internal::RemoveMenuBarListener(impl_->menuListener);
+  if (gMenuHost == this) gMenuHost = nullptr;
+  if (impl_->modalLoop) impl_->modalLoop->quit();
+  if (WindowWidget* f = impl_->frame.data()) {
+    // Sheets of this window are children of its frame: let them go first.
+    for (QObject* child : f->children())
+      if (auto* w = dynamic_cast<WindowWidget*>(child)) w->setParent(nullptr);
+    impl_->frame = nullptr;
+    if (QCoreApplication::instance()) delete f;
+  }
+}
+
+Window::Impl& Window::impl() { return *impl_; }
+
+namespace internal {
+QWidget* ContentWidget(Window& w) {
+  auto* f = w.impl().frame.data();
+  return f ? f->content : nullptr;
+}
+}  // namespace internal
+
+std::string Window::Title() const { return impl_->title; }
+
+void Window::SetTitle(const std::string& t) {
+  impl_->title = t;
+  if (impl_->frame) impl_->frame->setWindowTitle(internal::ToQ(t));
+}
+
+int Window::Left() const { return impl_->left; }
+void Window::SetLeft(int v) {
+  impl_->left = v;
+  ApplyNativeGeometry(*this, *impl_, resizeable_, minWidth_, minHeight_);
+}
+int Window::Top() const { return impl_->top; }
+void Window::SetTop(int v) {
+  impl_->top = v;
+  ApplyNativeGeometry(*this, *impl_, resizeable_, minWidth_, minHeight_);
+}
+int Window::Width() const { return impl_->width; }
+void Window::SetWidth(int v) { SizeChanged(v, impl_->height, false); }
+int Window::Height() const { return impl_->height; }
+void Window::SetHeight(int v) { SizeChanged(impl_->width, v, false); }
+
+void Window::SetMinWidth(int v) {
+  minWidth_ = std::max(v, 0);
+  if (impl_->width < minWidth_) SizeChanged(minWidth_, impl_->height, false);
+  else ApplyNativeGeometry(*this, *impl_, resizeable_, minWidth_, minHeight_);
+}
+
+void Window::SetMinHeight(int v) {
+  minHeight_ = std::max(v, 0);
+  if (impl_->height < minHeight_) SizeChanged(impl_->width, minHeight_, false);
+  else ApplyNativeGeometry(*this, *impl_, resizeable_, minWidth_, minHeight_);
+}
+
+void Window::SizeChanged(int newWidth, int newHeight, bool fromNative) {
+  if (!fromNative) {
+    newWidth = std::max(newWidth, minWidth_);
+    newHeight = std::max(newHeight, minHeight_);
+  }
+  int oldW = impl_->width, oldH = impl_->height;
+  impl_->width = newWidth;
+  impl_->height = newHeight;
+  if (!fromNative) ApplyNativeGeometry(*this, *impl_, resizeable_, minWidth_, minHeight_);
+  if (newWidth == oldW && newHeight == oldH) return;
+  ApplyLocks(oldW, oldH);
+  if (opened_) Event_Resized();
+}
+
+void Window::SetFrame(WindowFrame f) {
+  frame_ = f;
+  WindowWidget* w = impl_->frame.data();
+  if (!w) return;
+  Qt::WindowFlags flags;
+  switch (f) {
+    case WindowFrame::Document: flags = Qt::Window; break;
+    case WindowFrame::MovableModal: flags = Qt::Dialog; break;
+    case WindowFrame::Modal: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
+    case WindowFrame::Sheet: flags = Qt::Dialog | Qt::Sheet; break;
+    case WindowFrame::Floating: flags = Qt::Tool; break;
+    case WindowFrame::Plain: flags = Qt::Window | Qt::FramelessWindowHint; break;
+  }
+  if (f == WindowFrame::Document || f == WindowFrame::Floating) {
+    flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    if (maximizeButton_) flags |= Qt::WindowMaximizeButtonHint;
+  }
+  bool wasVisible = w->isVisible();
+  w->setWindowFlags(flags);
+  if (wasVisible) w->show();
+}
+
+void Window::SetResizeable(bool r) {
+  resizeable_ = r;
+  ApplyNativeGeometry(*this, *impl_, resizeable_, minWidth_, minHeight_);
+}
+
+void Window::SetMaximizeButton(bool m) {
+  maximizeButton_ = m;
+  SetFrame(frame_);
+}
+
+bool Window::Visible() const { return impl_->visible; }
+
+void Window::SetVisible(bool v) {
+  impl_->visible = v;
+  if (!v) {
+    if (impl_->frame) impl_->frame->hide();
+  } else if (opened_ && impl_->frame) {
+    impl_->frame->show();
+  }
+}
+
+namespace {
+
+// Where the window goes when it is first shown.
+void Place(Window& w, WindowPlacement p) {
+  if (p == WindowPlacement::Default) return;
+  QRect area;
+  if (p == WindowPlacement::MainScreen) {
+    if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
+  } else if (QWidget* a = QApplication::activeWindow()) {
+    area = a->geometry();
+  } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+    area = s->availableGeometry();
+  }
+  if (area.isEmpty()) return;
+  w.SetLeft(area.left() + (area.width() - w.Width()) / 2);
+  int top = p == WindowPlacement::ParentWindow ? area.top() : area.top() + (area.height() - w.Height()) / 3;
+  w.SetTop(top);
+}
+
+bool ShownOnOpen(WindowFrame f) {
+  // Dialog frames wait for ShowModal / ShowModalWithin so they never flash modeless.
+  return f != WindowFrame::Sheet && f != WindowFrame::Modal && f != WindowFrame::MovableModal;
+}
+
+}  // namespace
+
+void Window::Open() {
+  if (opened_) {
+    if (impl_->visible && impl_->frame && !impl_->frame->isVisible() && ShownOnOpen(frame_)) impl_->frame->show();
+    return;
+  }
+  opened_ = true;
+  closing_ = false;
+  if (frame_ == WindowFrame::Document && !gMenuHost && impl_->frame) {
+    gMenuHost = this;
+    InstallMenuBar(impl_->frame.data(), true);
+    ApplyNativeGeometry(*this, *impl_, resizeable_, minWidth_, minHeight_);
+  }
+  Place(*this, placement_);
+  for (Control* c : std::vector<Control*>(controls_)) WindowEvents::OpenControl(*c);
+  Event_Open();
+  // The open event may have closed or hidden the window.
+  if (opened_ && impl_->visible && impl_->frame && ShownOnOpen(frame_)) impl_->frame->show();
+}
+
+void Window::Show() {
+  impl_->visible = true;
+  Open();
+  if (!opened_ || !impl_->frame) return;
+  impl_->frame->show();
+  impl_->frame->raise();
+}
+
+void Window::ShowModal() {
+  impl_->visible = true;
+  Open();
+  WindowWidget* f = impl_->frame.data();
+  if (!opened_ || !f) return;
+  if (f->isVisible()) f->hide();
+  f->setWindowModality(Qt::ApplicationModal);
+  f->show();
+  f->raise();
+  QEventLoop loop;
+  impl_->modalLoop = &loop;
+  if (internal::ScriptedModal(*this)) {
+    // Tests: the script acts on the window inside the loop, then it is dismissed.
+    QTimer::singleShot(0, &loop, [this] {
+      internal::RunScriptedModal(*this);
+      if (impl_->modalLoop && opened_) Close();
+    });
+  }
+  if (opened_) loop.exec();
+  impl_->modalLoop = nullptr;
+  if (f && impl_->frame) f->setWindowModality(Qt::NonModal);
+}
+
+void Window::ShowModalWithin(Window& parent) {
+  impl_->visible = true;
+  Open();
+  WindowWidget* f = impl_->frame.data();
+  WindowWidget* pf = parent.impl().frame.data();
+  if (!opened_ || !f) return;
+  if (f->isVisible()) f->hide();
+  if (pf && f->parentWidget() != pf) {
+    f->setParent(pf, f->windowFlags() | Qt::Dialog);
+  }
+  f->setWindowModality(Qt::WindowModal);
+  if (pf) {
+    // Hangs from the top edge of the parent's content, centred.
+    QRect pg = pf->geometry();
+    SetLeft(pg.left() + (pg.width() - Width()) / 2);
+    SetTop(pg.top() + pf->MenuHeight());
+  }
+  f->show();
+  f->raise();
+}
+
+void Window::Hide() { SetVisible(false); }
+
+void Window::Close() {
+  if (closing_) return;
+  closing_ = true;
+  if (opened_) Event_Close();
+  if (impl_->modalLoop) impl_->modalLoop->quit();
+  if (WindowWidget* f = impl_->frame.data()) {
+    f->hide();
+    if (f->parentWidget()) f->setParent(nullptr, f->windowFlags());
+    if (gMenuHost == this) {
+      gMenuHost = nullptr;
+      InstallMenuBar(f, false);
+    }
+  }
+  opened_ = false;
+  if (auto forget = std::move(onForget_)) {
+    onForget_ = nullptr;
+    forget();  // the implicit instance is gone from here on
+  }
+  closing_ = false;
+}
+
+bool Window::IsOpen() const { return opened_ && !closing_; }
+
+void Window::Refresh() {
+  if (impl_->frame) impl_->frame->update();
+}
+
+void Window::Maximize() {
+  if (!impl_->frame) return;
+  impl_->frame->setWindowState(impl_->frame->windowState() | Qt::WindowMaximized);
+}
+
+int Window::ScreenCount() {
+  if (!QApplication::instance()) return 0;
+  return static_cast<int>(QGuiApplication::screens().size());
+}
+
+int Window::ScreenAvailableWidth(int i) {
+  if (!QApplication::instance()) return 0;
+  auto screens = QGuiApplication::screens();
+  if (i < 0 || i >= screens.size()) return 0;
+  return screens[i]->availableGeometry().width();
+}
+
+int Window::ScreenAvailableHeight(int i) {
+  if (!QApplication::instance()) return 0;
+  auto screens = QGuiApplication::screens();
+  if (i < 0 || i >= screens.size()) return 0;
+  return screens[i]->availableGeometry().height();
+}
+
+void Window::AddControl(Control* c) { controls_.push_back(c); }
+
+void Window::RemoveControl(Control* c) { controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end()); }
+
+void Window::ApplyLocks(int oldWidth, int oldHeight) {
+  int dw = impl_->width - oldWidth, dh = impl_->height - oldHeight;
+  if (dw == 0 && dh == 0) return;
+  for (Control* c : controls_) c->ApplyLock(dw, dh);
+}
+
+namespace {
+// Owns a closed window until the event loop deletes it.
+class DeferredWindow : public QObject {
+ public:
+  explicit DeferredWindow(std::unique_ptr<Window> w) : w_(std::move(w)) {}
+
+ private:
+  std::unique_ptr<Window> w_;
+};
+}  // namespace
+
+void DeferDelete(std::unique_ptr<Window> w) {
+  if (!w) return;
+  if (!QCoreApplication::instance()) return;  // nothing native to tear down; leaked at exit
+  (new DeferredWindow(std::move(w)))->deleteLater();
+}
+
+}  // namespace fw

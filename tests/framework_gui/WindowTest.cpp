@@ -1,0 +1,308 @@
+#include "framework/Window.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/Application.h"
+#include "framework/Canvas.h"
+#include "framework/DialogScript.h"
+#include "framework/MenuBar.h"
+#include "framework/PushButton.h"
+#include "framework/Thread.h"
+#include "framework/Timer.h"
+
+namespace {
+
+class CountingWindow : public fw::Window {
+ public:
+  CountingWindow() {
+    ++made;
+    SetWidth(200);
+    SetHeight(100);
+  }
+  ~CountingWindow() override { ++destroyed; }
+  static inline int made = 0, destroyed = 0;
+  int opens = 0, closes = 0, resizes = 0;
+  std::function<void()> onOpen;
+
+ protected:
+  void Event_Open() override {
+    ++opens;
+    if (onOpen) onOpen();
+  }
+  void Event_Close() override { ++closes; }
+  void Event_Resized() override { ++resizes; }
+};
+
+TEST(WindowTest, OpenFiresEventOpenOnce) {
+  CountingWindow w;
+  EXPECT_FALSE(w.IsOpen());
+  w.Open();
+  w.Open();
+  w.Show();
+  EXPECT_EQ(w.opens, 1);
+  EXPECT_TRUE(w.IsOpen());
+  w.Close();
+  w.Close();
+  EXPECT_EQ(w.closes, 1);
+  EXPECT_FALSE(w.IsOpen());
+}
+
+TEST(WindowTest, CloseInsideEventOpenLeavesItClosed) {
+  CountingWindow w;
+  w.onOpen = [&] { w.Close(); };
+  w.Open();
+  EXPECT_EQ(w.opens, 1);
+  EXPECT_EQ(w.closes, 1);
+  EXPECT_FALSE(w.IsOpen());
+}
+
+class ImplicitWindow : public CountingWindow {};
+
+TEST(WindowTest, ImplicitInstanceIsMadeOnFirstUseAndRemadeAfterClose) {
+  int before = CountingWindow::made;
+  EXPECT_FALSE(fw::ImplicitInstance<ImplicitWindow>::Exists());
+  ImplicitWindow& first = fw::ImplicitInstance<ImplicitWindow>::Get();
+  EXPECT_EQ(&fw::ImplicitInstance<ImplicitWindow>::Get(), &first);
+  EXPECT_EQ(CountingWindow::made, before + 1);
+  EXPECT_TRUE(first.IsOpen());
+  EXPECT_EQ(first.opens, 1);
+  first.SetTitle("old");
+
+  first.Close();
+  EXPECT_FALSE(fw::ImplicitInstance<ImplicitWindow>::Exists());
+  ImplicitWindow& second = fw::ImplicitInstance<ImplicitWindow>::Get();
+  EXPECT_EQ(CountingWindow::made, before + 2);
+  EXPECT_EQ(second.opens, 1);
+  EXPECT_EQ(second.Title(), "");  // a fresh window, not the closed one
+  int destroyedBefore = CountingWindow::destroyed;
+  second.Close();
+  EXPECT_EQ(CountingWindow::destroyed, destroyedBefore);  // not while its Close may be on the stack
+  fw::Thread::Sleep(1);  // back in the event loop the closed windows go
+  EXPECT_EQ(CountingWindow::destroyed, destroyedBefore + 2);
+}
+
+TEST(WindowTest, MaximizeFiresEventMaximizeThenResizes) {
+  struct MaxWindow : CountingWindow {
+    std::vector<std::string> events;
+    void Event_Maximize() override { events.push_back("maximize"); }
+    void Event_Resized() override { events.push_back("resized"); }
+  } w;
+  w.SetMaximizeButton(true);
+  w.Open();
+  w.Maximize();
+  fw::Thread::Sleep(5);
+  ASSERT_FALSE(w.events.empty());
+  EXPECT_EQ(w.events.front(), "maximize");
+  EXPECT_EQ(w.events.back(), "resized");
+  // The screen less the window frame.
+  EXPECT_GT(w.Width(), fw::Window::ScreenAvailableWidth(0) - 40);
+  EXPECT_LE(w.Width(), fw::Window::ScreenAvailableWidth(0));
+  w.Close();
+}
+
+TEST(WindowTest, StoredPropertiesRoundTrip) {
+  fw::Window w;
+  w.SetTitle("Kestrova Photo");
+  w.SetLeft(-30);
+  w.SetTop(50);
+  w.SetMinWidth(689);
+  w.SetMinHeight(300);
+  w.SetWidth(700);
+  w.SetHeight(500);
+  w.SetFrame(fw::WindowFrame::Document);
+  w.SetPlacement(fw::WindowPlacement::Default);
+  w.SetResizeable(false);
+  w.SetMaximizeButton(true);
+  EXPECT_EQ(w.Title(), "Kestrova Photo");
+  EXPECT_EQ(w.Left(), -30);
+  EXPECT_EQ(w.Top(), 50);
+  EXPECT_EQ(w.Width(), 700);
+  EXPECT_EQ(w.Height(), 500);
+  EXPECT_EQ(w.MinWidth(), 689);
+  EXPECT_EQ(w.MinHeight(), 300);
+  EXPECT_FALSE(w.Resizeable());
+  EXPECT_TRUE(w.MaximizeButton());
+  w.Open();
+  EXPECT_EQ(w.Width(), 700);  // opening keeps the frame
+  EXPECT_EQ(w.Height(), 500);
+  EXPECT_EQ(w.Left(), -30);
+  w.Close();
+}
+
+TEST(WindowTest, SizeIsNeverBelowTheMinimum) {
+  fw::Window w;
+  w.SetMinWidth(100);
+  w.SetMinHeight(80);
+  w.SetWidth(50);
+  w.SetHeight(10);
+  EXPECT_EQ(w.Width(), 100);
+  EXPECT_EQ(w.Height(), 80);
+  w.SetWidth(300);
+  w.SetMinWidth(400);  // a larger minimum grows the window
+  EXPECT_EQ(w.Width(), 400);
+}
+
+TEST(WindowTest, MenuBarSitsOutsideTheContentArea) {
+  fw::Application app;
+  auto bar = std::make_shared<fw::MenuBar>();
+  bar->Append("File")->Append("Quit");
+  app.SetMenuBar(bar);
+  CountingWindow w;
+  fw::Canvas c(w, 0, 0, 200, 100);
+  w.Open();
+  fw::Thread::Sleep(5);
+  EXPECT_EQ(w.Width(), 200);
+  EXPECT_EQ(w.Height(), 100);
+  EXPECT_EQ(w.resizes, 0);
+  EXPECT_EQ(c.Top(), 0);
+  w.Close();
+}
+
+struct LockCase {
+  bool left, top, right, bottom;
+  int wantLeft, wantTop, wantWidth, wantHeight;  // after the window grows by 60 x 30
+};
+
+class WindowLockTest : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(WindowLockTest, LockedEdgesKeepTheirDistanceOnResize) {
+  const auto& c = GetParam();
+  CountingWindow w;
+  fw::Canvas ctl(w, 10, 10, 50, 20);
+  ctl.LockLeft = c.left;
+  ctl.LockTop = c.top;
+  ctl.LockRight = c.right;
+  ctl.LockBottom = c.bottom;
+  w.Open();
+  w.SetWidth(260);
+  w.SetHeight(130);
+  EXPECT_EQ(ctl.Left(), c.wantLeft);
+  EXPECT_EQ(ctl.Top(), c.wantTop);
+  EXPECT_EQ(ctl.Width(), c.wantWidth);
+  EXPECT_EQ(ctl.Height(), c.wantHeight);
+  EXPECT_EQ(w.resizes, 2);
+  // Back to the first size puts the control back.
+  w.SetWidth(200);
+  w.SetHeight(100);
+  EXPECT_EQ(ctl.Left(), 10);
+  EXPECT_EQ(ctl.Top(), 10);
+  EXPECT_EQ(ctl.Width(), 50);
+  EXPECT_EQ(ctl.Height(), 20);
+  w.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, WindowLockTest,
+                         ::testing::Values(LockCase{true, true, false, false, 10, 10, 50, 20},
+                                           LockCase{true, true, true, false, 10, 10, 110, 20},
+                                           LockCase{false, true, true, false, 70, 10, 50, 20},
+                                           LockCase{true, true, false, true, 10, 10, 50, 50},
+                                           LockCase{true, false, false, true, 10, 40, 50, 20},
+                                           LockCase{true, true, true, true, 10, 10, 110, 50},
+                                           LockCase{false, false, true, true, 70, 40, 50, 20},
+                                           LockCase{false, false, false, false, 10, 10, 50, 20}));
+
+class SheetWindow : public CountingWindow {
+ public:
+  SheetWindow() { SetFrame(fw::WindowFrame::Sheet); }
+};
+
+TEST(WindowTest, SheetReturnsAtOnceAndStaysOpen) {
+  CountingWindow parent;
+  parent.Open();
+  SheetWindow sheet;
+  sheet.ShowModalWithin(parent);
+  EXPECT_TRUE(sheet.IsOpen());
+  EXPECT_EQ(sheet.opens, 1);
+  fw::Thread::Sleep(2);
+  EXPECT_TRUE(sheet.IsOpen());
+  sheet.Close();
+  EXPECT_FALSE(sheet.IsOpen());
+  EXPECT_TRUE(parent.IsOpen());
+  // Shown again after a close: a new opening.
+  sheet.ShowModalWithin(parent);
+  EXPECT_EQ(sheet.opens, 2);
+  sheet.Close();
+  parent.Close();
+}
+
+TEST(WindowTest, SheetMayOutliveItsParentWindow) {
+  SheetWindow sheet;
+  {
+    CountingWindow parent;
+    parent.Open();
+    sheet.ShowModalWithin(parent);
+  }
+  EXPECT_TRUE(sheet.IsOpen());
+  sheet.Close();
+}
+
+class DialogWindow : public fw::Window {
+ public:
+  DialogWindow() : OK(*this, 10, 10, 80, 20, "OK") {
+    SetFrame(fw::WindowFrame::MovableModal);
+    SetTitle("Settings");
+    OK.Action = [this] {
+      pressed = true;
+      Close();
+    };
+  }
+  fw::PushButton OK;
+  bool pressed = false;
+};
+
+TEST(WindowTest, ShowModalWaitsUntilTheWindowCloses) {
+  fw::testing::DialogScript::Uninstall();  // a real modal loop for this one
+  DialogWindow d;
+  fw::Timer closer;
+  bool closedByTimer = false;
+  closer.Action = [&] {
+    closedByTimer = true;
+    d.OK.Push();
+  };
+  closer.SetPeriod(10);
+  closer.SetMode(fw::Timer::ModeSingle);
+  d.ShowModal();
+  fw::testing::DialogScript::Install();
+  EXPECT_TRUE(closedByTimer);
+  EXPECT_TRUE(d.pressed);
+  EXPECT_FALSE(d.IsOpen());
+}
+
+TEST(WindowTest, ScriptedModalWindowsRunTheirActionAndNeverBlock) {
+  using fw::testing::DialogScript;
+  DialogScript::Clear();
+  DialogScript::PushWindowAction([](fw::Window& w) { static_cast<DialogWindow&>(w).OK.Push(); });
+  DialogWindow pressedOne;
+  pressedOne.ShowModal();
+  EXPECT_TRUE(pressedOne.pressed);
+  DialogWindow dismissed;  // nothing queued: closed at once
+  dismissed.ShowModal();
+  EXPECT_FALSE(dismissed.pressed);
+  EXPECT_FALSE(dismissed.IsOpen());
+  ASSERT_EQ(DialogScript::Shown().size(), 2u);
+  EXPECT_EQ(DialogScript::Shown()[0].kind, "window");
+  EXPECT_EQ(DialogScript::Shown()[0].message, "Settings");
+  DialogScript::Clear();
+}
+
+TEST(WindowTest, ScreensReportTheirAvailableSize) {
+  ASSERT_GE(fw::Window::ScreenCount(), 1);
+  EXPECT_GT(fw::Window::ScreenAvailableWidth(0), 0);
+  EXPECT_GT(fw::Window::ScreenAvailableHeight(0), 0);
+  EXPECT_EQ(fw::Window::ScreenAvailableWidth(fw::Window::ScreenCount()), 0);
+  EXPECT_EQ(fw::Window::ScreenAvailableHeight(-1), 0);
+}
+
+TEST(WindowTest, ControlsAreListedInCreationOrderAndLeaveWithTheirDestruction) {
+  fw::Window w;
+  fw::Canvas a(w, 0, 0, 1, 1);
+  {
+    fw::Canvas b(w, 0, 0, 1, 1);
+    ASSERT_EQ(w.Controls().size(), 2u);
+    EXPECT_EQ(w.Controls()[1], &b);
+  }
+  ASSERT_EQ(w.Controls().size(), 1u);
+  EXPECT_EQ(w.Controls()[0], &a);
+}
+
+}  // namespace
