@@ -1,23 +1,25 @@
 #include "app/App.h"
 
+#include "framework/Exceptions.h"
 #include "ui/MenuBar1.h"
 
 namespace {
-App* gApp = nullptr;
 constexpr double kBuildDateSeconds = 3415887024.0;
 }  // namespace
 
-App::App() {
-  gApp = this;
-  SetMenuBar(MenuBar1());
+App::App() { SetMenuBar(MenuBar1()); }
+
+App::~App() = default;
+
+// The framework keeps the first application object made; a later one is not
+// the program's application, so ask the framework rather than remember our own.
+App& App::Instance() {
+  auto* app = dynamic_cast<App*>(fw::Application::Instance());
+  if (!app) throw fw::NilObjectException("no application object");
+  return *app;
 }
 
-App::~App() {
-  if (gApp == this) gApp = nullptr;
-}
-
-App& App::Instance() { return *gApp; }
-bool App::Exists() { return gApp != nullptr; }
+bool App::Exists() { return dynamic_cast<App*>(fw::Application::Instance()) != nullptr; }
 
 fw::Date App::BuildDate() const { return fw::Date(kBuildDateSeconds); }
 

@@ -8,7 +8,7 @@ class App : public fw::Application {
   App();
   ~App() override;
 
-  // The registered application object; only valid after start-up made it.
+  // The registered application object; NilObjectException before start-up made it.
   static App& Instance();
   static bool Exists();
 

@@ -21,6 +21,9 @@ void Run() {
 }
 
 void Finalize() {
+  // A quit that did not come from closing the main window still closes it,
+  // so its close step runs and its native side goes while the platform is up.
+  if (MainWindow::Exists()) MainWindow::Instance().Close();
   Module1::ResetToStartValues();
   FileTypes1::Release();
   gAppObject.reset();

@@ -64,10 +64,12 @@ int32_t DecodeAlbumEntryID(int32_t id) {
 }
 
 int32_t numSelectedImages() {
+  // Every bound is read again after each yield: the loader may discard the
+  // album table (its clean-up keeps totalAlbums) while this one waits.
   int32_t count = 0;
   for (int32_t a = 0; a < totalAlbums; ++a) {
     if (a <= aAlbumSelected.UBound() && aAlbumSelected(a) > 0) {
-      for (int32_t p = 0; p < aAlbumInfo(a); ++p) {
+      for (int32_t p = 0; a <= aAlbumInfo.UBound() && p < aAlbumInfo(a); ++p) {
         if (a <= isSelected.UBound(1) && p <= isSelected.UBound(2) && isSelected(a, p)) ++count;
         fw::Thread::YieldPoint();
       }

@@ -54,7 +54,12 @@ MainWindow::MainWindow()
   ScrollBar2.SetPageStep(100);
   FindiPodTimer.SetPeriod(1000);
   FindiPodTimer.SetMode(fw::Timer::ModeOff);
-  ScaleToFitCheckbox.Action = [this] { ScalePreviewToFit = ScaleToFitCheckbox.Value(); };
+  PageStatic.SetTextAlign(fw::TextAlign::Center);
+  PageStatic.SetTextSize(12);
+  ScaleToFitCheckbox.Action = [this] {
+    ScalePreviewToFit = ScaleToFitCheckbox.Value();
+    PreviewCanvas.Refresh();
+  };
 }
 
 MainWindow::~MainWindow() = default;
@@ -91,15 +96,15 @@ void MainWindow::Event_Close() {
 
 void MainWindow::Event_Resized() {
   // A resize right after a zoom is the zoom's own; any other ends the zoomed state.
-  if (maximizePending_)
-    maximizePending_ = false;
+  if (justMaximised)
+    justMaximised = false;
   else
     isMaximised = false;
 }
 
 void MainWindow::Event_Maximize() {
   isMaximised = true;
-  maximizePending_ = true;
+  justMaximised = true;
 }
 
 void MainWindow::MoveWindowControls(int32_t width) {
@@ -108,7 +113,11 @@ void MainWindow::MoveWindowControls(int32_t width) {
   AlbumListHeaderCanvas.SetWidth(w);
   ScrollBar2.SetLeft(w - ScrollBar2.Width());
   AlbumCanvas.SetLeft(w);
+  // The page strip's controls are the window's own, not the strip's children:
+  // move them with it so they keep their place inside it.
+  int32_t shift = w - AlbumControlCanvas.Left();
   AlbumControlCanvas.SetLeft(w);
+  PageStatic.SetLeft(PageStatic.Left() + shift);
   ScrollBar1.SetLeft(AlbumCanvas.Left() + AlbumCanvas.Width());
   PreviewCanvas.SetLeft(ScrollBar1.Left() + ScrollBar1.Width());
   PreviewCanvas.SetWidth(Width() - PreviewCanvas.Left());

@@ -50,6 +50,8 @@ class MainWindow : public fw::Window {
   // Properties.
   bool ScalePreviewToFit = true;
   bool isMaximised = false;
+  // A Maximize has come and the Resized it causes has not.
+  bool justMaximised = false;
   int32_t scrollPosition = 0;
   int32_t oldScrollPosition = 0;
   int32_t previewCanvasXorgin = 0;
@@ -60,7 +62,4 @@ class MainWindow : public fw::Window {
   void Event_Close() override;
   void Event_Resized() override;
   void Event_Maximize() override;
-
- private:
-  bool maximizePending_ = false;
 };

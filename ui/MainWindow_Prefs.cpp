@@ -111,11 +111,13 @@ bool MainWindow::ReadPrefs() {
 
     bool maximised = in->ReadBoolean();
     if (frameFits) {
-      isMaximised = maximised;
       SetLeft(left);
       SetTop(top);
       SetWidth(width);
       SetHeight(height);
+      // After the frame: taking the stored size raises Resized, which would
+      // clear the flag again at once.
+      isMaximised = maximised;
     }
     Module1::CopyOverOrig = in->ReadBoolean();
     Module1::AutoCheckVersion = in->ReadBoolean();

@@ -7,6 +7,7 @@
 #include "app/FileTypes1.h"
 #include "app/Startup.h"
 #include "framework/Date.h"
+#include "framework/Exceptions.h"
 #include "ui/MainWindow.h"
 #include "ui/MenuBar1.h"
 
@@ -16,6 +17,9 @@ TEST(StartupTest, OpensTheMainWindowAndQuitsWithZeroWhenItCloses) {
   char tmpl[] = "/tmp/kp-start-XXXXXX";
   std::string dir = mkdtemp(tmpl);
   setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+
+  EXPECT_FALSE(App::Exists());
+  EXPECT_THROW(App::Instance(), fw::NilObjectException);
 
   Startup::Run();
   ASSERT_TRUE(App::Exists());
@@ -46,6 +50,23 @@ TEST(StartupTest, OpensTheMainWindowAndQuitsWithZeroWhenItCloses) {
   Startup::Finalize();
   EXPECT_FALSE(App::Exists());
   EXPECT_EQ(FileTypes1::pJPEGImage, nullptr);
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// A quit from elsewhere (the menu, the new-version window) ends the loop with
+// the main window still open: the end of the run closes it, and so saves.
+TEST(StartupTest, QuitWithTheMainWindowOpenStillRunsItsCloseStep) {
+  char tmpl[] = "/tmp/kp-start-XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+
+  Startup::Run();
+  ASSERT_TRUE(MainWindow::Exists());
+  App::Instance().Quit(0);
+  Startup::Finalize();
+  EXPECT_FALSE(MainWindow::Exists());
+  EXPECT_FALSE(App::Exists());
+  EXPECT_EQ(std::system(("test -s '" + dir + "/Kestrova Photo Prefs'").c_str()), 0);
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 

@@ -135,6 +135,7 @@ TEST_F(MainWindowPrefsTest, RoundTripRestoresFrameAndSettings) {
     w.SetTop(80);
     w.SetWidth(800);
     w.SetHeight(600);
+    w.isMaximised = true;
     w.ScalePreviewToFit = false;
     w.MoveWindowControls(210);
     Module1::CopyOverOrig = false;
@@ -153,6 +154,8 @@ TEST_F(MainWindowPrefsTest, RoundTripRestoresFrameAndSettings) {
   EXPECT_EQ(w.Top(), 80);
   EXPECT_EQ(w.Width(), 800);
   EXPECT_EQ(w.Height(), 600);
+  // Taking the stored size must not count as a resize after the zoom.
+  EXPECT_TRUE(w.isMaximised);
   EXPECT_EQ(w.AlbumListHeaderCanvas.Width(), 210);
   EXPECT_FALSE(w.ScalePreviewToFit);
   EXPECT_FALSE(w.ScaleToFitCheckbox.Value());
@@ -240,6 +243,27 @@ TEST_F(MainWindowPrefsTest, ListWidthIsStoredWithTheScrollBarIncluded) {
   std::string b = ReadBytes(prefsPath_);
   ASSERT_GE(b.size(), 21u);
   EXPECT_EQ((static_cast<uint8_t>(b[19]) << 8) | static_cast<uint8_t>(b[20]), 200);
+}
+
+TEST_F(MainWindowPrefsTest, ListWidthLaysOutTheColumnsAndThePageStrip) {
+  struct Case {
+    int requested, w;
+  } cases[] = {{50, 100}, {133, 133}, {250, 250}, {401, 400}};
+  MainWindow& w = Open();
+  for (const auto& c : cases) {
+    w.MoveWindowControls(c.requested);
+    SCOPED_TRACE(c.requested);
+    EXPECT_EQ(w.AlbumListHeaderCanvas.Width(), c.w);
+    EXPECT_EQ(w.AlbumListCanvas.Width(), c.w);
+    EXPECT_EQ(w.ScrollBar2.Left(), c.w - 16);
+    EXPECT_EQ(w.AlbumCanvas.Left(), c.w);
+    EXPECT_EQ(w.AlbumControlCanvas.Left(), c.w);
+    EXPECT_EQ(w.PageStatic.Left(), c.w + 24);  // keeps its place in the strip
+    EXPECT_EQ(w.ScrollBar1.Left(), c.w + 101);
+    EXPECT_EQ(w.PreviewCanvas.Left(), c.w + 117);
+    EXPECT_EQ(w.PreviewCanvas.Width(), 689 - (c.w + 117));
+    EXPECT_EQ(w.PreviewSizePopup.Left(), 250);
+  }
 }
 
 TEST_F(MainWindowPrefsTest, RestoreDefaultsWritesTheDefaults) {
