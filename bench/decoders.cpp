@@ -1,0 +1,128 @@
+// Pixel decoders on full-size slots of each format, against a memcpy of the
+// same 32-bit output as the floor. Items are output pixels. Wall time, since
+// the smooth scale may spread over threads.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/Color.h"
+#include "framework/Jpeg.h"
+#include "framework/MemoryBlock.h"
+#include "framework/Picture.h"
+#include "imaging/Module1Decoders.h"
+
+namespace {
+
+fw::MemoryBlock Noise(int64_t size, uint32_t seed) {
+  fw::MemoryBlock b(size);
+  uint8_t* p = b.Data();
+  uint32_t s = seed;
+  for (int64_t i = 0; i < size; ++i) {
+    s = s * 1664525u + 1013904223u;
+    p[i] = static_cast<uint8_t>(s >> 24);
+  }
+  return b;
+}
+
+void Finish(benchmark::State& state, int64_t pixels) {
+  state.SetItemsProcessed(state.iterations() * pixels);
+  state.SetBytesProcessed(state.iterations() * pixels * 4);
+}
+
+// The floor: copying the decoder's 32-bit output.
+void BM_Memcpy(benchmark::State& state) {
+  const int64_t pixels = state.range(0) * state.range(1);
+  std::vector<uint32_t> src(static_cast<size_t>(pixels), 0xFF123456u), dst(static_cast<size_t>(pixels));
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), static_cast<size_t>(pixels) * 4);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  Finish(state, pixels);
+}
+
+// What every decoder pays before it writes a pixel.
+void BM_NewPicture(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  for (auto _ : state) benchmark::DoNotOptimize(std::make_shared<fw::Picture>(w, h));
+  Finish(state, int64_t(w) * h);
+}
+
+template <fw::Ref<fw::Picture> (*Decode)(const fw::MemoryBlock&, int32_t, int32_t), int kBytesPerPixel,
+          bool kLittle>
+void BM_RGB(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  fw::MemoryBlock block = Noise(int64_t(w) * h * kBytesPerPixel, 1);
+  block.LittleEndian = kLittle;
+  for (auto _ : state) {
+    auto pic = Decode(block, w, h);
+    if (!pic) state.SkipWithError("no picture");
+    benchmark::DoNotOptimize(pic);
+  }
+  Finish(state, int64_t(w) * h);
+}
+
+constexpr int64_t kPackedBytes = 691200;
+constexpr int64_t kPlanarBytes = 345600 + 2 * 86400;
+
+void BM_DrawUyVy_5g(benchmark::State& state) {
+  fw::MemoryBlock block = Noise(kPackedBytes, 2);
+  for (auto _ : state) benchmark::DoNotOptimize(Module1::DrawUyVy_5g(block, 720, 480, 0, 0, 480, 720));
+  Finish(state, 720 * 480);
+}
+
+void BM_DrawUyVy_Nano07(benchmark::State& state) {
+  fw::MemoryBlock block = Noise(kPlanarBytes, 3);
+  for (auto _ : state) benchmark::DoNotOptimize(Module1::DrawUyVy_Nano07(block, 720, 480, 0, 0, 480, 720));
+  Finish(state, 720 * 480);
+}
+
+void BM_DecodeUyVyInterlaced(benchmark::State& state) {
+  fw::MemoryBlock block = Noise(kPackedBytes, 2);
+  for (auto _ : state) benchmark::DoNotOptimize(Module1::DecodeUyVyInterlaced(block, 720, 480));
+  Finish(state, 720 * 480);
+}
+
+void BM_DecodeUyVyPlanar(benchmark::State& state) {
+  fw::MemoryBlock block = Noise(kPlanarBytes, 3);
+  for (auto _ : state) benchmark::DoNotOptimize(Module1::DecodeUyVyPlanar(block, 720, 480));
+  Finish(state, 720 * 480);
+}
+
+// The cut and narrowing alone, as both frame decoders end.
+void BM_CropAndScaleTVFrame(benchmark::State& state) {
+  auto frame = Module1::DecodeUyVyInterlaced(Noise(kPackedBytes, 2), 720, 480);
+  const int hPad = static_cast<int>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(Module1::CropAndScaleTVFrame(*frame, 0, hPad, 480, 720));
+  Finish(state, 720 * 480);
+}
+
+void BM_DrawJPEG_Nano08(benchmark::State& state) {
+  fw::Picture src(640, 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) src.RGBSurface().SetPixel(x, y, fw::RGB(x / 3, y / 2, (x * y) >> 9));
+  const std::string jpeg = fw::JPEGExporter().Export(src);
+  fw::MemoryBlock block = fw::MemoryBlock::FromString(jpeg);
+  const int32_t n = static_cast<int32_t>(jpeg.size());
+  for (auto _ : state) benchmark::DoNotOptimize(Module1::DrawJPEG_Nano08(block, 640, 480, n, 0, 0, 480, 640));
+  Finish(state, 640 * 480);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Memcpy)->Args({320, 240})->Args({220, 176})->Args({640, 480})->Args({720, 480})->UseRealTime();
+BENCHMARK(BM_NewPicture)->Args({320, 240})->Args({720, 480})->UseRealTime();
+BENCHMARK(BM_RGB<&Module1::DrawRGB565, 2, true>)->Name("DrawRGB565/LE")->Args({320, 240})->UseRealTime();
+BENCHMARK(BM_RGB<&Module1::DrawRGB565, 2, false>)->Name("DrawRGB565/BE")->Args({320, 240})->UseRealTime();
+BENCHMARK(BM_RGB<&Module1::DrawRGB565_90, 2, false>)->Name("DrawRGB565_90/BE")->Args({220, 176})->UseRealTime();
+BENCHMARK(BM_RGB<&Module1::DrawRGB_32BPP, 4, true>)->Name("DrawRGB_32BPP")->Args({320, 240})->UseRealTime();
+BENCHMARK(BM_RGB<&Module1::DrawRGB555, 2, true>)->Name("DrawRGB555/LE")->Args({640, 480})->UseRealTime();
+BENCHMARK(BM_DrawUyVy_5g)->UseRealTime();
+BENCHMARK(BM_DecodeUyVyInterlaced)->UseRealTime();
+BENCHMARK(BM_DrawUyVy_Nano07)->UseRealTime();
+BENCHMARK(BM_DecodeUyVyPlanar)->UseRealTime();
+BENCHMARK(BM_CropAndScaleTVFrame)->Arg(0)->Arg(8)->UseRealTime();
+BENCHMARK(BM_DrawJPEG_Nano08)->UseRealTime();

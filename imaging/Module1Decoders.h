@@ -1,0 +1,102 @@
+#pragma once
+// Decoders of the raw pixel slots a device stores for each photo (thumbnails,
+// screen image, TV output), and the table that picks a decoder from a slot's
+// byte size.
+//
+// Every decoder checks its block once and returns nil instead of reading past
+// its end; a new picture is opaque, 32 bits per pixel, owned by the caller.
+// The decoders keep no state, so any cooperative thread may call them; they
+// yield to the other threads as they go, about once per row.
+#include <cstdint>
+
+#include "framework/MemoryBlock.h"
+#include "framework/Object.h"
+#include "framework/Picture.h"
+
+namespace Module1 {
+
+// --- RGB slots, row after row ----------------------------------------------
+// 16-bit words in the block's byte order; width x height x 2 bytes.
+fw::Ref<fw::Picture> DrawRGB565(const fw::MemoryBlock& block, int32_t width, int32_t height);
+// 5-6-5 stored column by column from the right-most column: the stored raster
+// is height pixels wide and width rows high, shown turned clockwise.
+fw::Ref<fw::Picture> DrawRGB565_90(const fw::MemoryBlock& block, int32_t width, int32_t height);
+// x-5-5-5; bit 15 is ignored.
+fw::Ref<fw::Picture> DrawRGB555(const fw::MemoryBlock& block, int32_t width, int32_t height);
+// Bytes blue, green, red, unused; width x height x 4 bytes.
+fw::Ref<fw::Picture> DrawRGB_32BPP(const fw::MemoryBlock& block, int32_t width, int32_t height);
+
+// --- TV-output slots ---------------------------------------------------------
+// Packed U Y0 V Y1 groups, even rows first, then odd rows; the frame is then
+// cut by the record's padding and scaled narrower (see CropAndScaleTVFrame).
+fw::Ref<fw::Picture> DrawUyVy_5g(const fw::MemoryBlock& block, int32_t width, int32_t height, int32_t vPad,
+                                 int32_t hPad, int32_t storedHeight, int32_t storedWidth);
+// Planar 4:2:0: luma at 0, Cb at 345600, Cr at 432000, chroma rows of 360.
+fw::Ref<fw::Picture> DrawUyVy_Nano07(const fw::MemoryBlock& block, int32_t width, int32_t height, int32_t vPad,
+                                     int32_t hPad, int32_t storedHeight, int32_t storedWidth);
+// The first length bytes as a JPEG file; nil when nothing decodes. Only cut by
+// the padding, never scaled; width and height do not matter.
+fw::Ref<fw::Picture> DrawJPEG_Nano08(const fw::MemoryBlock& block, int32_t width, int32_t height, int32_t length,
+                                     int32_t vPad, int32_t hPad, int32_t storedHeight, int32_t storedWidth);
+
+// v clamped to 0..255.
+int32_t Clip(int32_t v);
+
+// The two frame decoders without their cut and scale: width x height, nil when
+// the block is too short or a size is not positive.
+fw::Ref<fw::Picture> DecodeUyVyInterlaced(const fw::MemoryBlock& block, int32_t width, int32_t height);
+fw::Ref<fw::Picture> DecodeUyVyPlanar(const fw::MemoryBlock& block, int32_t width, int32_t height);
+
+// The rectangle left hPad, top vPad, width storedWidth - hPad, height
+// storedHeight - vPad of the picture. A negative padding cuts nothing at its
+// edge and the rectangle is clipped to the picture; nil when nothing is left.
+fw::Ref<fw::Picture> CropPadding(const fw::Picture& pic, int32_t vPad, int32_t hPad, int32_t storedHeight,
+                                 int32_t storedWidth);
+// A decoded frame as the TV-output version shows it: with padding, the cut
+// scaled to trunc(cut width / 1.0975) x cut height; without, 656 x 480.
+fw::Ref<fw::Picture> CropAndScaleTVFrame(const fw::Picture& frame, int32_t vPad, int32_t hPad, int32_t storedHeight,
+                                         int32_t storedWidth);
+
+// --- Choosing a decoder --------------------------------------------------------
+enum class PixelLayout { RGB565, RGB565Turned, RGB555, BGRX32 };
+
+// Who decodes a row of the size table.
+enum FormatUser : uint32_t {
+  kUsedByPreview = 1u << 0,
+  kUsedByQuickSave = 1u << 1,
+  kUsedByCopy = 1u << 2,
+  kUsedByCreateThumPics = 1u << 3,
+  kUsedBySQLCreateThumbPics = 1u << 4,
+};
+
+using RGBDecoder = fw::Ref<fw::Picture> (*)(const fw::MemoryBlock& block, int32_t width, int32_t height);
+
+// One stored RGB version, known by its byte size alone.
+struct ThumbFormat {
+  int32_t byteSize;
+  int32_t width;
+  int32_t height;
+  PixelLayout layout;
+  bool bigEndian;  // the block is set big-endian just before decoding
+  bool screen;     // a screen image; else a thumbnail
+  uint32_t users;  // FormatUser bits
+  RGBDecoder decoder;
+};
+
+// The row for that byte size, or nullptr.
+const ThumbFormat* FormatForByteSize(int32_t byteSize);
+// The same, but nullptr unless the row is one of user's (a FormatUser bit).
+const ThumbFormat* FormatForByteSize(int32_t byteSize, uint32_t user);
+// Sets the block's byte order for the format and decodes it.
+fw::Ref<fw::Picture> DrawStoredVersion(fw::MemoryBlock& block, const ThumbFormat& format);
+
+// How a TV-output slot is stored.
+enum class TVLayout { JPEG, Planar, Interlaced };
+
+// True when bytes 6..10 are "JFIF" and a zero byte.
+bool StartsWithJFIF(const fw::MemoryBlock& block);
+// JPEG when the block says so; else planar when the photo's screen image is
+// 307200 bytes or its thumbnail 8192 bytes; else interlaced.
+TVLayout TVLayoutFor(const fw::MemoryBlock& block, int32_t screenByteSize, int32_t thumbByteSize);
+
+}  // namespace Module1
