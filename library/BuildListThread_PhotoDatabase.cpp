@@ -1,0 +1,457 @@
+// The Photo Database reader of BuildListThread: the file, its image records
+// with their stored versions and paths, and its album records.
+//
+// Records are found by searching for their four-byte tags and by cutting the
+// file at tags, as the device's own readers do; lengths only step from one
+// child to the next. Every field is read through a RecordCursor, so a field
+// beyond its piece reads as zero, and every length that steps or slices is
+// checked against the bytes present before it is used.
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "framework/BinaryStream.h"
+#include "framework/Exceptions.h"
+#include "framework/MsgBox.h"
+#include "library/BuildListThread.h"
+#include "library/Module1.h"
+#include "library/ProgressWindowMain.h"
+
+namespace {
+
+// The header every mhod carries: tag, header length, total length, type.
+constexpr int64_t kModHeader = 14;
+// The bytes of an mhni that are read, for a stored version and for the full-resolution original.
+constexpr int64_t kVariantBytes = 44;
+constexpr int64_t kFullResBytes = 36;
+// The bytes of an album item that are read.
+constexpr int64_t kItemBytes = 20;
+
+bool StartsWithNoCase(std::string_view bytes, std::string_view tag) {
+  if (bytes.size() < tag.size()) return false;
+  for (size_t i = 0; i < tag.size(); ++i) {
+    char c = bytes[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tag[i]) return false;
+  }
+  return true;
+}
+
+bool EndsWithJpg(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string_view tail(name.data() + name.size() - 4, 4);
+  return StartsWithNoCase(tail, ".jpg");
+}
+
+// Little-endian UTF-16 as UTF-8; an odd last byte is dropped and a lone
+// surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() / 2);
+  auto unit = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) |
+           (static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8);
+  };
+  const size_t n = bytes.size() / 2 * 2;
+  for (size_t i = 0; i < n; i += 2) {
+    uint32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 2 < n) {
+      uint32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      } else {
+        c = 0xFFFD;
+      }
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// An mhod at m whose total length lies inside the piece and covers its header.
+bool ModFits(const RecordCursor& piece, int64_t m, int32_t& headerLength, int32_t& totalLength) {
+  if (!piece.Fits(m, kModHeader)) return false;
+  headerLength = piece.Int32(m + 4);
+  totalLength = piece.Int32(m + 8);
+  return totalLength >= kModHeader && piece.Fits(m, totalLength);
+}
+
+// The string body of an mhod: text length at 0, the text at 12. The text is
+// taken only when all of it lies inside body.
+bool BodyText(const RecordCursor& body, std::string_view& text) {
+  int32_t length = body.Int32(0);
+  if (length < 0 || !body.Fits(12, length)) return false;
+  text = body.Slice(12, length);
+  return true;
+}
+
+// The path in the first mhod at or after from: its UTF-16 text.
+bool ReadPath(const RecordCursor& piece, int64_t from, std::string& path) {
+  if (from < 0 || from > piece.Size()) return false;
+  int64_t m = piece.Find("mhod", from);
+  if (m < 0) return false;
+  int32_t h, t;
+  if (!ModFits(piece, m, h, t) || h < kModHeader || h > t) return false;
+  std::string_view text;
+  if (!BodyText(piece.Sub(m + h, t - h), text)) return false;
+  path = Utf16ToUtf8(text);
+  return true;
+}
+
+std::string Converted(std::string path) {
+  std::replace(path.begin(), path.end(), ':', '/');
+  return path;
+}
+
+std::string LastField(const std::string& s, char sep) {
+  size_t at = s.rfind(sep);
+  return at == std::string::npos ? s : s.substr(at + 1);
+}
+
+std::string FiveDigits(uint32_t id) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%05u", id);
+  return buf;
+}
+
+// Writes the seven columns of an image-variant record from an mhni.
+void TakeRecord(fw::Array2D<int32_t>& rows, int32_t a, const RecordCursor& mhni, int32_t byteSize) {
+  rows(a, 0) = mhni.Int32(16);
+  rows(a, 1) = mhni.Int32(20);
+  rows(a, 2) = byteSize;
+  rows(a, 3) = mhni.Int16(28);
+  rows(a, 4) = mhni.Int16(30);
+  rows(a, 5) = mhni.UInt16(32);
+  rows(a, 6) = mhni.UInt16(34);
+}
+
+}  // namespace
+
+void BuildListThread::MakeSplitters() {
+  sections_ = fw::SplitMBS();
+  images_ = fw::SplitMBS();
+  albums_ = fw::SplitMBS();
+  ids_ = PhotoIdIndex();
+}
+
+void BuildListThread::ReadPhotoDatabase(const fw::FolderItem& file) {
+  if (ReadImageRecords(file) && !Module1::CancelList) ReadAlbumRecords();
+}
+
+bool BuildListThread::ReadImageRecords(const fw::FolderItem& file) {
+  fw::Ref<fw::BinaryStream> stream = fw::BinaryStream::Open(file);
+  if (!stream) throw fw::NilObjectException("Photo Database cannot be opened: " + file.NativePath());
+  stream->LittleEndian = true;
+  std::string bytes = stream->Read(stream->Length());
+  stream->Close();
+  return ReadImageRecordBytes(std::move(bytes));
+}
+
+bool BuildListThread::ReadImageRecordBytes(std::string bytes) {
+  ProgressWindowMain& sheet = ProgressWindowMain::Instance();
+  // The record and album splits look into the sections: they go first.
+  images_ = fw::SplitMBS();
+  albums_ = fw::SplitMBS();
+  if (!StartsWithNoCase(bytes, "mhfd")) return false;
+  // A file shorter than its header says was cut off on its way from the
+  // device: nothing of it is taken rather than a part of it.
+  {
+    RecordCursor head(bytes);
+    if (!head.Fits(0, 12) || head.Int32(8) > head.Size()) return false;
+  }
+
+  if (!sections_.Split(std::move(bytes), "mhsd")) return false;
+  RecordCursor section(sections_.ItemView(2));
+  if (section.Int32(8) != 1) return false;
+
+  int64_t list = section.Find("mhli", 0);
+  if (list < 0 || !section.Fits(list, 12)) return false;
+  const int32_t counted = section.Int32(list + 8);
+
+  // The image list's count is only believed as far as records are there.
+  int64_t present = 0;
+  bool split = images_.SplitInPlace(section.Bytes(), "mhii");
+  if (split) present = std::max<int64_t>(0, images_.Count() - 1);
+  Module1::totalImages = counted < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(counted, present));
+
+  if (Module1::totalImages == 0 && counted >= 0) {
+    fw::MsgBox(kNoImagesInLibrary());
+    Module1::CancelList = true;
+  }
+
+  sheet.ProgressBar1.SetMaximum(Module1::totalImages);
+  sheet.StatusText1.SetText("Reading Images...");
+  sheet.StatusText2.SetText("Part 1 of 3");
+
+  if (Module1::totalImages < 1) return false;
+  Module1::DimensionImageArrays(Module1::totalImages - 1);
+
+  const std::string total = std::to_string(Module1::totalImages);
+  for (int64_t a = 0; a <= images_.Count() - 2; ++a) {
+    sheet.MoveBar(static_cast<int>(a + 1));
+    if (a % 100 == 0) sheet.StatusText1.SetText("Reading Images...   " + std::to_string(a + 1) + " of " + total);
+    if (Module1::CancelList) break;
+    ReadImageRecord(static_cast<int32_t>(a), RecordCursor(images_.ItemView(a + 2)));
+    YieldStep();
+  }
+  return true;
+}
+
+void BuildListThread::ReadImageRecord(int32_t a, const RecordCursor& piece) {
+  // Piece offsets are tag offsets less the four bytes of the tag.
+  const int32_t children = piece.Int32(8);
+  Module1::aImageInfo(a, 0) = piece.UInt32(12);
+  Module1::aImageInfo(a, 1) = piece.UInt32(28);
+  Module1::aImageInfo(a, 2) = piece.UInt32(36);
+  Module1::aImageInfo(a, 3) = piece.UInt32(40);
+  Module1::aImageInfo(a, 4) = piece.UInt32(44);
+  Module1::aImageInfo(a, 5) = static_cast<uint32_t>(children);
+  Module1::aImageName(a) = FiveDigits(Module1::aImageInfo(a, 0));
+
+  int64_t s = 0;
+  for (int32_t c = 1; c <= children; ++c) {
+    // Out of children, or one whose length does not fit: the walk ends here
+    // rather than starting over and reading the first children again.
+    int64_t m = piece.Find("mhod", s);
+    if (m < 0) break;
+    int32_t h, t;
+    if (!ModFits(piece, m, h, t)) break;
+    s = m;
+    const uint16_t type = piece.UInt16(s + 12);
+    // A header length outside the record leaves nothing to read inside it.
+    const bool inside = h >= kModHeader && h <= t;
+    if (inside) {
+      switch (type) {
+        case 1:
+          if (!Module1::overrideiPhotoNames) {
+            std::string_view text;
+            if (BodyText(piece.Sub(s + h, t - h), text)) {
+              std::string name(text);
+              if (EndsWithJpg(name)) name.resize(name.size() - 4);
+              Module1::aImageName(a) = std::move(name);
+            }
+          }
+          break;
+        case 2:
+          ReadImageVariant(a, piece, s, h);
+          break;
+        case 5:
+          ReadFullResolution(a, piece, s, h);
+          break;
+        default:
+          break;
+      }
+    }
+    s += t;
+    YieldStep();
+  }
+}
+
+void BuildListThread::ReadImageVariant(int32_t a, const RecordCursor& piece, int64_t s, int32_t h) {
+  int64_t n = piece.Find("mhni", s + h);
+  // An mhni cut off by the end of its record is passed over like one that no rule takes.
+  if (n < 0 || !piece.Fits(n, kVariantBytes)) return;
+  const RecordCursor mhni = piece.Sub(n, kVariantBytes);
+  const int32_t formatId = mhni.Int32(16);
+  const int32_t byteSize = mhni.Int32(24);
+  const int32_t altByteSize = mhni.Int32(40);
+  const int32_t height = mhni.UInt16(32);
+  const int32_t width = mhni.UInt16(34);
+
+  enum class Into { None, Thumb, Screen, Video };
+  Into into = Into::None;
+  bool skip = false;
+  int32_t column2 = byteSize;
+  switch (byteSize) {
+    case 691200: into = Into::Video; break;
+    case 614400: into = Into::Screen; break;
+    case 307200:
+      into = Into::Screen;
+      column2 = altByteSize;
+      break;
+    case 153600: {
+      const int32_t screen = Module1::aFullScrInfo(a, 2);
+      if (screen != 307200 && screen != 153600) into = Into::Screen;
+      break;
+    }
+    case 77440:
+    case 524288:
+    case 46464: into = Into::Screen; break;
+    case 38400:
+      if (Module1::aThumbInfo(a, 0) == 0) into = Into::Thumb;
+      else skip = true;
+      break;
+    case 12800:
+    case 8192:
+    case 6160:
+    case 4100:
+    case 3108:
+    case 2520: into = Into::Thumb; break;
+    default:
+      if (altByteSize == 307200 && (height == 480 || width == 640)) into = Into::Video;
+      else if (formatId == 4005 || formatId == 4006 || formatId == 4035) into = Into::Screen;
+      else skip = true;
+      break;
+  }
+
+  switch (into) {
+    case Into::Thumb: TakeRecord(Module1::aThumbInfo, a, mhni, column2); break;
+    case Into::Screen: TakeRecord(Module1::aFullScrInfo, a, mhni, column2); break;
+    case Into::Video: TakeRecord(Module1::aVideoInfo, a, mhni, column2); break;
+    case Into::None: break;
+  }
+  if (!skip) ReadVariantPath(a, piece, n, byteSize, into != Into::None);
+}
+
+void BuildListThread::ReadVariantPath(int32_t a, const RecordCursor& piece, int64_t mhni, int32_t byteSize,
+                                      bool taken) {
+  const int32_t headerLength = piece.Int32(mhni + 4);
+  std::string path;
+  const bool found = headerLength > 0 && ReadPath(piece, mhni + headerLength, path);
+
+  // A record of a known size keeps exactly its own path: one found without a
+  // path leaves none, rather than the path of the record it replaced.
+  auto store = [&](fw::Array<std::string>& paths, bool convert) {
+    if (!taken) return;
+    if (!found) paths(a).clear();
+    else paths(a) = convert ? Converted(path) : path;
+  };
+
+  switch (byteSize) {
+    case 691200: store(Module1::aVideoFile, false); break;
+    case 614400:
+      store(Module1::aFullScrFile, true);
+      if (found) CopyPhotoFiles(Module1::aFullScrFile(a));
+      break;
+    case 524288:
+    case 307200:
+    case 153600:
+    case 77440:
+    case 46464: store(Module1::aFullScrFile, false); break;
+    case 8192:
+    case 38400:
+    case 12800:
+    case 6160:
+    case 4100:
+    case 3108:
+    case 2520: store(Module1::aThumbFile, true); break;
+    default: {
+      if (!found) break;
+      const int32_t screenFormat = Module1::aFullScrInfo(a, 0);
+      if (screenFormat == 4005 || screenFormat == 4006 || screenFormat == 4035) Module1::aFullScrFile(a) = Converted(path);
+      if (Module1::aVideoInfo(a, 5) == 480 || Module1::aVideoInfo(a, 6) == 640) Module1::aVideoFile(a) = path;
+      break;
+    }
+  }
+}
+
+void BuildListThread::ReadFullResolution(int32_t a, const RecordCursor& piece, int64_t s, int32_t h) {
+  int64_t n = piece.Find("mhni", s + h);
+  if (n < 0 || !piece.Fits(n, kFullResBytes)) return;
+  const RecordCursor mhni = piece.Sub(n, kFullResBytes);
+  TakeRecord(Module1::aFullResInfo, a, mhni, mhni.Int32(24));
+
+  const int32_t headerLength = mhni.Int32(4);
+  std::string path;
+  if (headerLength <= 0 || !ReadPath(piece, n + headerLength, path)) return;
+  Module1::aFullResFile(a) = path;
+  Module1::aImageName(a) = RemoveExtension(LastField(path, ':'));
+}
+
+void BuildListThread::ReadAlbumRecords() {
+  if (Module1::CancelList) return;
+  ProgressWindowMain& sheet = ProgressWindowMain::Instance();
+
+  RecordCursor section(sections_.ItemView(3));
+  if (section.Int32(8) != 2) return;
+  int64_t list = section.Find("mhla", 0);
+  if (list < 0 || !section.Fits(list, 12)) return;
+  const int32_t counted = section.Int32(list + 8);
+
+  // As for images, the count is believed only as far as album records are there.
+  int64_t present = 0;
+  bool split = albums_.SplitInPlace(section.Bytes(), "mhba");
+  if (split) present = std::max<int64_t>(0, albums_.Count() - 1);
+  Module1::totalAlbums = counted < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(counted, present));
+
+  sheet.ProgressBar1.SetValue(0);
+  sheet.ProgressBar1.SetMaximum(Module1::totalAlbums);
+  sheet.StatusText1.SetText("Reading Albums...");
+  sheet.StatusText2.SetText("Part 2 of 3");
+  if (Module1::totalAlbums < 1) return;
+
+  // Positions are sized for the largest album that the records can fill,
+  // never beyond one position per photo.
+  int64_t largest = 0;
+  for (int64_t k = 2; k <= albums_.Count(); ++k) {
+    RecordCursor piece(albums_.ItemView(k));
+    int64_t items = 0, limit = std::max<int32_t>(0, piece.Int32(12));
+    for (int64_t at = piece.Find("mhia", 0); at >= 0 && items < limit; at = piece.Find("mhia", at + 4)) ++items;
+    largest = std::max(largest, items);
+  }
+  const int32_t capacity = static_cast<int32_t>(std::min<int64_t>(largest, Module1::totalImages));
+  Module1::DimensionAlbumArrays(Module1::totalAlbums - 1, capacity - 1);
+  ids_.Build();
+
+  const std::string total = std::to_string(Module1::totalAlbums);
+  for (int64_t a = 0; a <= albums_.Count() - 2; ++a) {
+    sheet.MoveBar(static_cast<int>(a + 1));
+    sheet.StatusText1.SetText("Reading Albums...   " + std::to_string(a + 1) + " of " + total);
+    if (Module1::CancelList) break;
+    ReadAlbum(static_cast<int32_t>(a), RecordCursor(albums_.ItemView(a + 2)), capacity);
+    YieldStep();
+  }
+}
+
+void BuildListThread::ReadAlbum(int32_t a, const RecordCursor& piece, int32_t capacity) {
+  const int32_t items = piece.Int32(12);
+  Module1::aAlbumInfo(a) = items;
+  Module1::aAlbumNames(a) = "Generic";
+
+  // The name comes from the first mhod only, and only when it is a title.
+  int64_t s = piece.Find("mhod", 0);
+  if (s < 0) {
+    s = 0;
+  } else if (piece.Fits(s, kModHeader) && piece.UInt16(s + 12) == 1) {
+    const int32_t h = piece.Int32(s + 4);
+    std::string_view text;
+    if (h >= kModHeader && piece.Fits(s, h) && BodyText(piece.Sub(s + h, piece.Size() - s - h), text))
+      Module1::aAlbumNames(a) = std::string(text);
+  }
+
+  // Items that name no photo of the library are left out, and the album
+  // counts what it holds; a walk that runs out of items ends there.
+  int32_t held = 0;
+  for (int32_t k = 1; k <= items; ++k) {
+    int64_t m = piece.Find("mhia", s);
+    if (m < 0 || !piece.Fits(m, kItemBytes)) break;
+    const int32_t length = piece.Int32(m + 8);
+    if (length < kItemBytes || !piece.Fits(m, length)) break;
+    const int32_t photo = ids_.Find(piece.Int32(m + 16));
+    if (photo >= 0) {
+      if (held >= capacity)
+        throw fw::OutOfBoundsException("album " + std::to_string(a) + " holds more photos than the library");
+      Module1::aAlbumImages(a, held++) = photo;
+    }
+    s = m + length;
+    YieldStep();
+  }
+  Module1::aAlbumInfo(a) = held;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Image id -> photo number for the loaded photo table, built once after the
+// image records are read. For an id that several photos share it gives the
+// lowest photo number, as the linear search of Module1 does, but unlike that
+// search it tells "no such photo" apart from photo 0.
+#include <cstdint>
+#include <unordered_map>
+
+class PhotoIdIndex {
+ public:
+  // Indexes column 0 of Module1.aImageInfo, rows 0 .. its upper bound.
+  void Build();
+  // The lowest photo number with this id, or -1.
+  int32_t Find(int32_t id) const;
+  bool Empty() const { return index_.empty(); }
+
+ private:
+  std::unordered_map<int32_t, int32_t> index_;
+};
