@@ -1,4 +1,5 @@
 #include "framework/Application.h"
+#include "framework/Window.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -125,6 +126,7 @@ Runtime::Runtime(int& argc, char** argv) {
 Runtime::~Runtime() {
   if (!ownsPlatform_) return;
   internal::StopAllThreads();
+  ForgetAllImplicitInstances();
   // Windows closed but not yet deleted go while the platform is still up.
   if (gQApp) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   delete gQApp;

@@ -444,6 +444,25 @@ class DeferredWindow : public QObject {
 };
 }  // namespace
 
+namespace {
+std::vector<void (*)()>& ImplicitForgetters() {
+  static auto* list = new std::vector<void (*)()>;  // never destroyed: used during exit
+  return *list;
+}
+}  // namespace
+
+void RegisterImplicitInstance(void (*forget)()) { ImplicitForgetters().push_back(forget); }
+
+void UnregisterImplicitInstance(void (*forget)()) {
+  auto& list = ImplicitForgetters();
+  list.erase(std::remove(list.begin(), list.end(), forget), list.end());
+}
+
+void ForgetAllImplicitInstances() {
+  // Newest first; each Forget takes itself off the list.
+  while (!ImplicitForgetters().empty()) ImplicitForgetters().back()();
+}
+
 void DeferDelete(std::unique_ptr<Window> w) {
   if (!w) return;
   if (!QCoreApplication::instance()) return;  // nothing native to tear down; leaked at exit

@@ -101,6 +101,12 @@ class Window {
   friend class ImplicitInstance;
 };
 
+// Live implicit instances, so that the runtime can drop those still open at
+// exit while the platform is up (a window outliving it would crash).
+void RegisterImplicitInstance(void (*forget)());
+void UnregisterImplicitInstance(void (*forget)());
+void ForgetAllImplicitInstances();
+
 // One implicit instance per window class, made on first use and forgotten
 // after Close: `MainWindow& w = ImplicitInstance<MainWindow>::Get();`.
 template <class W>
@@ -110,6 +116,7 @@ class ImplicitInstance {
     if (!instance()) {
       instance().reset(new W());
       instance()->onForget_ = [] { Forget(); };
+      RegisterImplicitInstance(&Forget);
       instance()->Open();
     }
     return *instance();
@@ -130,6 +137,7 @@ void DeferDelete(std::unique_ptr<Window> w);
 
 template <class W>
 void ImplicitInstance<W>::Forget() {
+  UnregisterImplicitInstance(&Forget);
   if (instance()) DeferDelete(std::unique_ptr<Window>(instance().release()));
 }
 
