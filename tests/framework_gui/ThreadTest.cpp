@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/FnThread.h"
+
 #include <chrono>
 #include <functional>
 #include <stdexcept>
@@ -16,17 +18,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class FnThread : public fw::Thread {
- public:
-  explicit FnThread(std::function<void()> f) : f_(std::move(f)) {}
-
- protected:
-  void Event_Run() override { f_(); }
-
- private:
-  std::function<void()> f_;
-};
 
 fw::Ref<FnThread> Start(std::function<void()> f) {
   auto t = std::make_shared<FnThread>(std::move(f));

@@ -2,6 +2,8 @@
 // and narrowing of a frame, and the JPEG slot.
 #include <gtest/gtest.h>
 
+#include "tests/common/FnThread.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -358,17 +360,6 @@ TEST(TVJpeg, UndecodableShortAndDamaged) {
 // --- On cooperative threads ----------------------------------------------------------
 
 namespace {
-
-class FnThread : public fw::Thread {
- public:
-  explicit FnThread(std::function<void()> f) : f_(std::move(f)) {}
-
- protected:
-  void Event_Run() override { f_(); }
-
- private:
-  std::function<void()> f_;
-};
 
 bool SamePixels(const fw::Picture& a, const fw::Picture& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) return false;

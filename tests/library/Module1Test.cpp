@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/FnThread.h"
+
 #include <climits>
 #include <functional>
 #include <string>
@@ -101,17 +103,6 @@ TEST_F(Module1Test, NumSelectedImagesCountsPerCheckedAlbum) {
   Module1::aAlbumInfo(3) = 0;
   EXPECT_EQ(Module1::numSelectedImages(), 1);
 }
-
-class FnThread : public fw::Thread {
- public:
-  explicit FnThread(std::function<void()> f) : f_(std::move(f)) {}
-
- protected:
-  void Event_Run() override { f_(); }
-
- private:
-  std::function<void()> f_;
-};
 
 // The copy thread counts while the loader's clean-up empties the album table
 // and keeps totalAlbums: the count must end, not fail on the vanished table.
