@@ -1,6 +1,5 @@
 // Pixel decoders on full-size slots of each format, against a memcpy of the
-// same 32-bit output as the floor. Items are output pixels. Wall time, since
-// the smooth scale may spread over threads.
+// same 32-bit output as the floor. Items are output pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -14,7 +14,12 @@ class Graphics;
 
 class Picture {
  public:
+  // A new picture, white and opaque.
   Picture(int width, int height, int depth = 32);
+  // A new picture whose pixels are left unset, for a caller that writes every
+  // pixel of every row itself; nil when the size is not positive or the
+  // memory cannot be had.
+  static Ref<Picture> NewUninitialized(int width, int height);
   ~Picture();
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
@@ -31,7 +36,9 @@ class Picture {
   Ref<Picture> Mask();
   bool HasMask() const { return mask_ != nullptr; }
 
-  // A new picture resampled smoothly to exactly width x height.
+  // A new picture resampled smoothly to exactly width x height (area
+  // average where it shrinks, linear where it grows); the mask is scaled
+  // along. Nil when a size is not positive or this picture is empty.
   Ref<Picture> Scaled(int width, int height) const;
   // A new picture of the rectangle, clipped to this picture; nil when nothing is left.
   Ref<Picture> Cropped(int left, int top, int width, int height) const;
@@ -57,5 +64,14 @@ class Picture {
   Ref<Picture> mask_;
   std::unique_ptr<fw::Graphics> graphics_;
 };
+
+namespace internal {
+// Which instruction sets the resampler may use. Tests lower the ceiling so
+// that every kernel is checked on any machine; results are the same at
+// every level.
+enum class ScaleKernels { kPortable, kSse2, kAvx2, kAvx512 };
+// Sets the ceiling and returns the previous one.
+ScaleKernels LimitScaleKernels(ScaleKernels ceiling);
+}  // namespace internal
 
 }  // namespace fw

@@ -27,9 +27,7 @@ constexpr uint32_t kOpaque = 0xFF000000u;
 // A new picture of exactly width x height, or nil.
 fw::Ref<fw::Picture> NewPicture(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return nullptr;
-  auto pic = std::make_shared<fw::Picture>(width, height);
-  if (pic->Width() != width || pic->Height() != height) return nullptr;  // allocation refused
-  return pic;
+  return fw::Picture::NewUninitialized(width, height);  // every caller writes every pixel
 }
 
 [[maybe_unused]] bool HasAvx2() {
