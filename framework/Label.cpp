@@ -21,6 +21,8 @@ Label::Label(Window& parent, int left, int top, int width, int height, const std
 }
 
 void Label::SetText(const std::string& t) {
+  // The same text again changes nothing on screen: no conversion, no relayout.
+  if (t == text_) return;
   text_ = t;
   if (auto* l = LabelOf(*this)) l->setText(internal::ToQ(t));
 }

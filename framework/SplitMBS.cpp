@@ -3,6 +3,16 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#define KP_SPLIT_SSE2 1
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+// The wider search is compiled alongside and chosen at run time.
+#define KP_SPLIT_AVX2 1
+#define KP_SPLIT_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
+#endif
+
 namespace fw {
 
 SplitMBS::SplitMBS(const SplitMBS& other)
@@ -81,22 +91,110 @@ bool SplitMBS::Cut(std::string_view delimiter) {
   }
 }
 
+namespace {
+
+// Candidates are the start positions where the delimiter's last two bytes
+// lie, found a vector block at a time; each one is then compared whole. The
+// tags of a device file share their first bytes ("mh"), so a scan for those
+// would stop at every record, while their last two bytes tell them apart.
+struct Needle {
+  const char* text;
+  size_t size;
+  const char* delim;
+  size_t m;
+  uint32_t word;  // a four-byte delimiter as one load compares it
+
+  bool Whole(size_t at) const {
+    if (m == 4) {
+      uint32_t w;
+      std::memcpy(&w, text + at, 4);
+      return w == word;
+    }
+    return std::memcmp(text + at, delim, m) == 0;
+  }
+};
+
+size_t FindScalar(const Needle& n, size_t from) {
+  for (size_t at = from; at + n.m <= n.size; ++at)
+    if (n.text[at + n.m - 1] == n.delim[n.m - 1] && n.Whole(at)) return at;
+  return std::string_view::npos;
+}
+
+#if defined(KP_SPLIT_SSE2)
+size_t FindSse2(const Needle& n, size_t from) {
+  const char* tail = n.text + n.m - 2;
+  const __m128i a = _mm_set1_epi8(n.delim[n.m - 2]), b = _mm_set1_epi8(n.delim[n.m - 1]);
+  size_t at = from;
+  // Both loads of a block stay inside the text, and so does every candidate.
+  for (; at + n.m + 15 <= n.size; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + at));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + at + 1));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(y, b))));
+    for (; mask; mask &= mask - 1) {
+      const size_t c = at + static_cast<size_t>(__builtin_ctz(mask));
+      if (n.Whole(c)) return c;
+    }
+  }
+  return FindScalar(n, at);
+}
+#endif
+
+#if defined(KP_SPLIT_AVX2)
+KP_SPLIT_TARGET_AVX2 size_t FindAvx2(const Needle& n, size_t from) {
+  const char* tail = n.text + n.m - 2;
+  const __m256i a = _mm256_set1_epi8(n.delim[n.m - 2]), b = _mm256_set1_epi8(n.delim[n.m - 1]);
+  auto hits = [&](size_t at) KP_SPLIT_TARGET_AVX2 {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail + at));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail + at + 1));
+    const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(y, b));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(both));
+  };
+  size_t at = from;
+  // Two blocks a step: candidates are rare, so one test covers both.
+  for (; at + n.m + 63 <= n.size; at += 64) {
+    uint64_t mask = hits(at) | (uint64_t{hits(at + 32)} << 32);
+    for (; mask; mask &= mask - 1) {
+      const size_t c = at + static_cast<size_t>(__builtin_ctzll(mask));
+      if (n.Whole(c)) return c;
+    }
+  }
+  for (; at + n.m + 31 <= n.size; at += 32) {
+    for (uint32_t mask = hits(at); mask; mask &= mask - 1) {
+      const size_t c = at + static_cast<size_t>(__builtin_ctz(mask));
+      if (n.Whole(c)) return c;
+    }
+  }
+  return FindSse2(n, at);
+}
+
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
+}  // namespace
+
 size_t SplitMBS::Find(std::string_view text, std::string_view delimiter, size_t from) {
   const size_t m = delimiter.size();
   if (m == 0 || from > text.size() || m > text.size() - from) return std::string_view::npos;
-  // memchr runs through the text many bytes at a time; a candidate first byte
-  // is then compared whole. Device tags are four bytes, so this stays linear.
-  const char* base = text.data();
-  const char* p = base + from;
-  const char* last = base + (text.size() - m);
-  while (p <= last) {
-    const void* hit = std::memchr(p, static_cast<unsigned char>(delimiter[0]), static_cast<size_t>(last - p) + 1);
-    if (!hit) return std::string_view::npos;
-    const char* c = static_cast<const char*>(hit);
-    if (std::memcmp(c + 1, delimiter.data() + 1, m - 1) == 0) return static_cast<size_t>(c - base);
-    p = c + 1;
+  if (m == 1) {
+    const void* hit = std::memchr(text.data() + from, static_cast<unsigned char>(delimiter[0]), text.size() - from);
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
   }
-  return std::string_view::npos;
+  Needle n{text.data(), text.size(), delimiter.data(), m, 0};
+  if (m == 4) std::memcpy(&n.word, delimiter.data(), 4);
+#if defined(KP_SPLIT_AVX2)
+  if (HasAvx2()) return FindAvx2(n, from);
+#endif
+#if defined(KP_SPLIT_SSE2)
+  return FindSse2(n, from);
+#else
+  return FindScalar(n, from);
+#endif
 }
 
 std::string_view SplitMBS::ItemView(int64_t index) const {

@@ -17,11 +17,11 @@ void BuildListThread::FetchDeviceFile(const std::string& /*devicePath*/, const f
   // gets no thumbnail, as after any failed fetch.
 }
 
-std::string BuildListThread::RemoveExtension(const std::string& name) {
+std::string BuildListThread::RemoveExtension(std::string_view name) {
   size_t dot = name.rfind('.');
   // No "." (or nothing at all): one field, returned as it is.
-  if (dot == std::string::npos) return name;
-  return name.substr(0, dot);
+  if (dot == std::string_view::npos) return std::string(name);
+  return std::string(name.substr(0, dot));
 }
 
 void BuildListThread::CopyPhotoFiles(const std::string& /*path*/) {}

@@ -10,6 +10,7 @@
 // there, and a record that does not fit ends its walk.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "framework/FolderItem.h"
 #include "framework/SplitMBS.h"
@@ -49,7 +50,7 @@ class BuildListThread : public fw::Thread {
 
   // --- Helpers -----------------------------------------------------------------------
   // name without its last "." and what follows it.
-  static std::string RemoveExtension(const std::string& name);
+  static std::string RemoveExtension(std::string_view name);
   // Screen versions of 614400 bytes pass through here; there is nothing to copy.
   void CopyPhotoFiles(const std::string& path);
 

@@ -7,8 +7,11 @@
 // beyond its piece reads as zero, and every length that steps or slices is
 // checked against the bytes present before it is used.
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/BinaryStream.h"
 #include "framework/Exceptions.h"
@@ -37,29 +40,46 @@ bool StartsWithNoCase(std::string_view bytes, std::string_view tag) {
   return true;
 }
 
-bool EndsWithJpg(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string_view tail(name.data() + name.size() - 4, 4);
-  return StartsWithNoCase(tail, ".jpg");
+bool EndsWithJpg(std::string_view name) {
+  return name.size() >= 4 && StartsWithNoCase(name.substr(name.size() - 4), ".jpg");
 }
 
-// Little-endian UTF-16 as UTF-8; an odd last byte is dropped and a lone
-// surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() / 2);
-  auto unit = [&](size_t i) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) |
-           (static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8);
-  };
-  const size_t n = bytes.size() / 2 * 2;
-  for (size_t i = 0; i < n; i += 2) {
+// Little-endian UTF-16 as UTF-8 into out, replacing what it held; an odd
+// last byte is dropped and a lone surrogate becomes U+FFFD. With slashes,
+// every ":" becomes "/" on the way. Paths are nearly always ASCII: those are
+// narrowed in one pass into a string sized once.
+void DecodeUtf16(std::string_view bytes, bool slashes, std::string& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t units = bytes.size() / 2;
+  out.resize(units);
+  char* to = out.data();
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Eight units at a time while every one of them is ASCII.
+  const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
+  const __m128i colon = _mm_set1_epi16(':'), toSlash = _mm_set1_epi16(':' - '/');
+  for (; i + 8 <= units; i += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), zero)) != 0xFFFF) break;
+    if (slashes) v = _mm_sub_epi16(v, _mm_and_si128(_mm_cmpeq_epi16(v, colon), toSlash));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(v, v));
+  }
+#endif
+  for (; i < units; ++i) {
+    const unsigned char lo = p[2 * i], hi = p[2 * i + 1];
+    if (hi != 0 || lo >= 0x80) break;
+    to[i] = slashes && lo == ':' ? '/' : static_cast<char>(lo);
+  }
+  if (i == units) return;
+  out.resize(i);
+  auto unit = [&](size_t k) { return static_cast<uint32_t>(p[2 * k]) | (static_cast<uint32_t>(p[2 * k + 1]) << 8); };
+  for (; i < units; ++i) {
     uint32_t c = unit(i);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 2 < n) {
-      uint32_t low = unit(i + 2);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
+      uint32_t low = unit(i + 1);
       if (low >= 0xDC00 && low <= 0xDFFF) {
         c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        i += 2;
+        ++i;
       } else {
         c = 0xFFFD;
       }
@@ -67,7 +87,7 @@ std::string Utf16ToUtf8(std::string_view bytes) {
       c = 0xFFFD;
     }
     if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
+      out.push_back(slashes && c == ':' ? '/' : static_cast<char>(c));
     } else if (c < 0x800) {
       out.push_back(static_cast<char>(0xC0 | (c >> 6)));
       out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
@@ -82,7 +102,6 @@ std::string Utf16ToUtf8(std::string_view bytes) {
       out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
   }
-  return out;
 }
 
 // An mhod at m whose total length lies inside the piece and covers its header.
@@ -102,44 +121,52 @@ bool BodyText(const RecordCursor& body, std::string_view& text) {
   return true;
 }
 
-// The path in the first mhod at or after from: its UTF-16 text.
-bool ReadPath(const RecordCursor& piece, int64_t from, std::string& path) {
+// The path in the first mhod at or after from: its UTF-16 bytes, not yet decoded.
+bool FindPath(const RecordCursor& piece, int64_t from, std::string_view& text) {
   if (from < 0 || from > piece.Size()) return false;
   int64_t m = piece.Find("mhod", from);
   if (m < 0) return false;
   int32_t h, t;
   if (!ModFits(piece, m, h, t) || h < kModHeader || h > t) return false;
-  std::string_view text;
-  if (!BodyText(piece.Sub(m + h, t - h), text)) return false;
-  path = Utf16ToUtf8(text);
-  return true;
+  return BodyText(piece.Sub(m + h, t - h), text);
 }
 
-std::string Converted(std::string path) {
-  std::replace(path.begin(), path.end(), ':', '/');
-  return path;
-}
-
-std::string LastField(const std::string& s, char sep) {
+std::string_view LastField(std::string_view s, char sep) {
   size_t at = s.rfind(sep);
-  return at == std::string::npos ? s : s.substr(at + 1);
+  return at == std::string_view::npos ? s : s.substr(at + 1);
 }
 
+// The id in decimal, zero-padded to at least five digits.
 std::string FiveDigits(uint32_t id) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%05u", id);
-  return buf;
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + id % 10);
+    id /= 10;
+  } while (id != 0);
+  std::string out(n < 5 ? 5 : n, '0');
+  for (int k = 0; k < n; ++k) out[out.size() - 1 - k] = digits[k];
+  return out;
+}
+
+// Writes row a of a table from values, column 0 first. Both ends of the row
+// are reached through the bounds-checked accessor; the columns between lie
+// side by side, so they are written without a check each.
+template <class T, size_t N>
+void WriteRow(fw::Array2D<T>& rows, int32_t a, const T (&values)[N]) {
+  T* first = &rows(a, 0);
+  if (&rows(a, N - 1) == first + (N - 1)) {
+    std::copy(values, values + N, first);
+  } else {
+    for (size_t c = 0; c < N; ++c) rows(a, static_cast<int64_t>(c)) = values[c];
+  }
 }
 
 // Writes the seven columns of an image-variant record from an mhni.
 void TakeRecord(fw::Array2D<int32_t>& rows, int32_t a, const RecordCursor& mhni, int32_t byteSize) {
-  rows(a, 0) = mhni.Int32(16);
-  rows(a, 1) = mhni.Int32(20);
-  rows(a, 2) = byteSize;
-  rows(a, 3) = mhni.Int16(28);
-  rows(a, 4) = mhni.Int16(30);
-  rows(a, 5) = mhni.UInt16(32);
-  rows(a, 6) = mhni.UInt16(34);
+  const int32_t columns[7] = {mhni.Int32(16), mhni.Int32(20),   byteSize,        mhni.Int16(28),
+                              mhni.Int16(30), mhni.UInt16(32), mhni.UInt16(34)};
+  WriteRow(rows, a, columns);
 }
 
 }  // namespace
@@ -217,13 +244,10 @@ bool BuildListThread::ReadImageRecordBytes(std::string bytes) {
 void BuildListThread::ReadImageRecord(int32_t a, const RecordCursor& piece) {
   // Piece offsets are tag offsets less the four bytes of the tag.
   const int32_t children = piece.Int32(8);
-  Module1::aImageInfo(a, 0) = piece.UInt32(12);
-  Module1::aImageInfo(a, 1) = piece.UInt32(28);
-  Module1::aImageInfo(a, 2) = piece.UInt32(36);
-  Module1::aImageInfo(a, 3) = piece.UInt32(40);
-  Module1::aImageInfo(a, 4) = piece.UInt32(44);
-  Module1::aImageInfo(a, 5) = static_cast<uint32_t>(children);
-  Module1::aImageName(a) = FiveDigits(Module1::aImageInfo(a, 0));
+  const uint32_t columns[6] = {piece.UInt32(12), piece.UInt32(28), piece.UInt32(36),
+                               piece.UInt32(40), piece.UInt32(44), static_cast<uint32_t>(children)};
+  WriteRow(Module1::aImageInfo, a, columns);
+  Module1::aImageName(a) = FiveDigits(columns[0]);
 
   int64_t s = 0;
   for (int32_t c = 1; c <= children; ++c) {
@@ -243,9 +267,8 @@ void BuildListThread::ReadImageRecord(int32_t a, const RecordCursor& piece) {
           if (!Module1::overrideiPhotoNames) {
             std::string_view text;
             if (BodyText(piece.Sub(s + h, t - h), text)) {
-              std::string name(text);
-              if (EndsWithJpg(name)) name.resize(name.size() - 4);
-              Module1::aImageName(a) = std::move(name);
+              if (EndsWithJpg(text)) text.remove_suffix(4);
+              Module1::aImageName(a).assign(text);
             }
           }
           break;
@@ -323,15 +346,15 @@ void BuildListThread::ReadImageVariant(int32_t a, const RecordCursor& piece, int
 void BuildListThread::ReadVariantPath(int32_t a, const RecordCursor& piece, int64_t mhni, int32_t byteSize,
                                       bool taken) {
   const int32_t headerLength = piece.Int32(mhni + 4);
-  std::string path;
-  const bool found = headerLength > 0 && ReadPath(piece, mhni + headerLength, path);
+  std::string_view text;
+  const bool found = headerLength > 0 && FindPath(piece, mhni + headerLength, text);
 
   // A record of a known size keeps exactly its own path: one found without a
   // path leaves none, rather than the path of the record it replaced.
   auto store = [&](fw::Array<std::string>& paths, bool convert) {
     if (!taken) return;
     if (!found) paths(a).clear();
-    else paths(a) = convert ? Converted(path) : path;
+    else DecodeUtf16(text, convert, paths(a));
   };
 
   switch (byteSize) {
@@ -355,8 +378,10 @@ void BuildListThread::ReadVariantPath(int32_t a, const RecordCursor& piece, int6
     default: {
       if (!found) break;
       const int32_t screenFormat = Module1::aFullScrInfo(a, 0);
-      if (screenFormat == 4005 || screenFormat == 4006 || screenFormat == 4035) Module1::aFullScrFile(a) = Converted(path);
-      if (Module1::aVideoInfo(a, 5) == 480 || Module1::aVideoInfo(a, 6) == 640) Module1::aVideoFile(a) = path;
+      if (screenFormat == 4005 || screenFormat == 4006 || screenFormat == 4035)
+        DecodeUtf16(text, true, Module1::aFullScrFile(a));
+      if (Module1::aVideoInfo(a, 5) == 480 || Module1::aVideoInfo(a, 6) == 640)
+        DecodeUtf16(text, false, Module1::aVideoFile(a));
       break;
     }
   }
@@ -369,9 +394,10 @@ void BuildListThread::ReadFullResolution(int32_t a, const RecordCursor& piece, i
   TakeRecord(Module1::aFullResInfo, a, mhni, mhni.Int32(24));
 
   const int32_t headerLength = mhni.Int32(4);
-  std::string path;
-  if (headerLength <= 0 || !ReadPath(piece, n + headerLength, path)) return;
-  Module1::aFullResFile(a) = path;
+  std::string_view text;
+  if (headerLength <= 0 || !FindPath(piece, n + headerLength, text)) return;
+  std::string& path = Module1::aFullResFile(a);
+  DecodeUtf16(text, false, path);
   Module1::aImageName(a) = RemoveExtension(LastField(path, ':'));
 }
 

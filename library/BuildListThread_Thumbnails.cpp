@@ -4,7 +4,6 @@
 
 #include "device/MobileDevice.h"
 #include "framework/Exceptions.h"
-#include "framework/MemoryBlock.h"
 #include "framework/MsgBox.h"
 #include "library/BuildListThread.h"
 #include "library/Module1.h"
@@ -109,12 +108,11 @@ void BuildListThread::CreateThumPics() {
           // A size the table does not draw is not read at all: its length
           // comes from the device and may be anything.
           if (needed > 0) {
-            std::string bytes = files.Read(*file, Module1::aThumbInfo(i, 1), byteSize);
-            if (static_cast<int64_t>(bytes.size()) < needed)
+            std::string_view slot = files.Read(*file, Module1::aThumbInfo(i, 1), byteSize);
+            if (static_cast<int64_t>(slot.size()) < needed)
               throw fw::OutOfBoundsException("thumbnail slot of photo " + std::to_string(i) + " ends past its file");
-            fw::MemoryBlock block = fw::MemoryBlock::FromString(bytes);
-            block.LittleEndian = true;
-            if (fw::Ref<fw::Picture> pic = ThumbnailSizeTable::Build(block, byteSize)) Module1::aThumbnails(i) = pic;
+            if (fw::Ref<fw::Picture> pic = ThumbnailSizeTable::Build(slot, byteSize))
+              Module1::aThumbnails(i) = std::move(pic);
           }
         }
         YieldStep();

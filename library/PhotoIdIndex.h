@@ -4,7 +4,8 @@
 // lowest photo number, as the linear search of Module1 does, but unlike that
 // search it tells "no such photo" apart from photo 0.
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class PhotoIdIndex {
  public:
@@ -12,8 +13,12 @@ class PhotoIdIndex {
   void Build();
   // The lowest photo number with this id, or -1.
   int32_t Find(int32_t id) const;
-  bool Empty() const { return index_.empty(); }
+  bool Empty() const { return dense_.empty() && sorted_.empty(); }
 
  private:
-  std::unordered_map<int32_t, int32_t> index_;
+  // Ids a device hands out lie close together: then a table by id less the
+  // lowest one, else (id, photo) pairs sorted for a binary search.
+  int64_t lowest_ = 0;
+  std::vector<int32_t> dense_;
+  std::vector<std::pair<int32_t, int32_t>> sorted_;
 };

@@ -1,11 +1,13 @@
 #pragma once
 // The thumbnail files of one run of the thumbnail stage: the volume's Photos
 // folder is looked up once, each stored path is resolved once, and each file
-// is opened once and read slot by slot, so that ten thousand photos in a few
-// .ithmb files cost a few opens instead of ten thousand.
+// is opened once and read through a window that grows while the slots follow
+// each other, so that ten thousand photos in a few .ithmb files cost a few
+// opens and large reads instead of ten thousand of each.
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "framework/BinaryStream.h"
 #include "framework/FolderItem.h"
@@ -13,6 +15,10 @@
 
 class ThumbnailFileCache {
  public:
+  ThumbnailFileCache() = default;
+  ThumbnailFileCache(const ThumbnailFileCache&) = delete;
+  ThumbnailFileCache& operator=(const ThumbnailFileCache&) = delete;
+
   // The thumbnail file of a stored "/"-separated path below the Photos folder
   // of volume; nil when the path is refused. A missing volume raises
   // NilObjectException.
@@ -21,13 +27,27 @@ class ThumbnailFileCache {
   // Whether file exists; a file this cache has open is known to.
   bool Exists(const fw::FolderItem& file) const;
 
-  // count bytes from offset of file (fewer at its end or before its start).
-  // A file that cannot be opened raises NilObjectException.
-  std::string Read(const fw::FolderItem& file, int64_t offset, int64_t count);
+  // count bytes from offset of file (fewer at its end, none before its
+  // start), valid until the next call. A file that cannot be opened raises
+  // NilObjectException.
+  std::string_view Read(const fw::FolderItem& file, int64_t offset, int64_t count);
 
  private:
+  struct Open {
+    fw::Ref<fw::BinaryStream> stream;
+    int64_t start = 0;       // file offset of window's first byte
+    std::string window;      // bytes read ahead
+    int64_t span = 0;        // how much the next refill reads
+  };
+  Open& OpenFile(const fw::FolderItem& file);
+
   int32_t volume_ = -1;
   fw::Ref<fw::FolderItem> photos_;
   std::map<std::string, fw::Ref<fw::FolderItem>> resolved_;
-  std::map<std::string, fw::Ref<fw::BinaryStream>> open_;
+  // The last lookup again, as consecutive photos mostly share one file.
+  std::string lastStored_;
+  fw::Ref<fw::FolderItem> lastResolved_;
+  std::map<std::string, Open> open_;
+  Open* lastOpen_ = nullptr;
+  std::string lastOpenPath_;
 };

@@ -3,6 +3,7 @@
 // the slot's byte size. The pixel format and decoded size of each size come
 // from the decoders' own table (imaging/Module1Decoders.h).
 #include <cstdint>
+#include <string_view>
 
 #include "framework/MemoryBlock.h"
 #include "framework/Object.h"
@@ -25,9 +26,15 @@ class ThumbnailSizeTable {
   static const ThumbnailPlacement* Find(int32_t byteSize);
   // The slot's bytes needed by its decoder (0 when the size has no row).
   static int64_t BytesNeeded(int32_t byteSize);
-  // A new 50 x 41 picture drawn from the slot; nil for a size without a row
-  // or a block too short for its decoder.
-  static fw::Ref<fw::Picture> Build(fw::MemoryBlock& block, int32_t byteSize);
+  // A new 50 x 41 picture drawn from the slot's little-endian words; nil for
+  // a size without a row or a slot too short for its decoder.
+  static fw::Ref<fw::Picture> Build(std::string_view slot, int32_t byteSize);
   // A new 50 x 41 picture, all black.
   static fw::Ref<fw::Picture> BlackPicture();
+
+  // Which instruction sets the slot decoder may use. Tests lower the ceiling
+  // so that every kernel is checked on any machine; results are the same at
+  // every level. Returns the previous ceiling.
+  enum class Kernels { kPortable, kSse2, kAvx2 };
+  static Kernels LimitKernels(Kernels ceiling);
 };

@@ -59,3 +59,34 @@ TEST(SplitMBS, FindStopsAtTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every start position of texts around the vector block sizes, with
+// delimiters planted at the edges, against a plain search.
+TEST(SplitMBS, FindAgreesWithAPlainSearchAtEveryPosition) {
+  auto plain = [](std::string_view t, std::string_view d, size_t from) -> size_t {
+    for (size_t at = from; at + d.size() <= t.size(); ++at)
+      if (t.substr(at, d.size()) == d) return at;
+    return std::string_view::npos;
+  };
+  const std::string delimiters[] = {"mh", "mhi", "mhii", "mhiia", "mhodmhod"};
+  uint32_t seed = 7;
+  for (const std::string& d : delimiters) {
+    for (size_t size = 0; size <= 150; ++size) {
+      std::string text(size, 'x');
+      for (char& c : text) {
+        seed = seed * 1103515245u + 12345u;
+        // Mostly the delimiter's own letters, so near misses are everywhere.
+        c = "mhiodax"[(seed >> 16) % 7];
+      }
+      const size_t end = size >= d.size() ? size - d.size() : 0;
+      for (size_t at : {size_t{0}, size_t{13}, size_t{31}, size_t{63}, size_t{97}, end})
+        if (at + d.size() <= size) text.replace(at, d.size(), d);
+      for (size_t from = 0; from <= size + 1; ++from)
+        ASSERT_EQ(fw::SplitMBS::Find(text, d, from), plain(text, d, from)) << d << " in " << text << " from " << from;
+    }
+  }
+}
+
+}  // namespace

@@ -2,6 +2,10 @@
 // sequences of versions in one image record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "LoaderTestSupport.h"
 
 namespace {
@@ -231,6 +235,32 @@ TEST_F(LoaderTest, PhotoWithoutVersionsKeepsEmptyRows) {
     EXPECT_EQ(Module1::aThumbInfo(0, c), 0);
     EXPECT_EQ(Module1::aFullScrInfo(0, c), 0);
     EXPECT_EQ(Module1::aVideoInfo(0, c), 0);
+  }
+}
+
+TEST_F(LoaderTest, PathTextsOfEveryLengthAndAlphabet) {
+  // Colons and letters beyond ASCII on both sides of every eight-character
+  // boundary, and a character that takes two UTF-16 units.
+  std::vector<std::string> paths = {":", "::::::::", ":Thumbs:F1009_1.ithmb", ":1234567:", ":123456789abcdef:g",
+                                    "é", ":abcdefé:x", ":abcdefgé", ":abcdefg:é:", "Ünï:cödé:Ω",
+                                    ":Fotos:\xF0\x9F\x98\x80:b", ":abcdefghijklmnop\xE2\x82\xAC"};
+  for (int n = 1; n <= 20; ++n) paths.push_back(std::string(static_cast<size_t>(n), 'a') + ":z");
+  PhotoDatabaseWriter db;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    PhotoRecord p;
+    p.id = static_cast<int32_t>(i);
+    p.variants.push_back(V(2520, paths[i]));
+    p.fullResolution = V(123456, paths[i], 1);
+    db.photos.push_back(p);
+  }
+  PresentDatabase(db.Build());
+
+  Load();
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::string slashed = paths[i];
+    std::replace(slashed.begin(), slashed.end(), ':', '/');
+    EXPECT_EQ(Module1::aThumbFile(static_cast<int64_t>(i)), slashed);
+    EXPECT_EQ(Module1::aFullResFile(static_cast<int64_t>(i)), paths[i]);
   }
 }
 
