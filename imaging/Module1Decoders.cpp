@@ -530,6 +530,11 @@ fw::Ref<fw::Picture> DrawRGB565(const fw::MemoryBlock& block, int32_t width, int
   return DrawRows16(block, width, height, Row16For<Layout16::k565>(block));
 }
 
+void DrawRGB565Row(const uint8_t* src, uint32_t* out, int32_t n) {
+  static const RowFn row = Row16<Layout16::k565, false>();
+  row(src, out, n);
+}
+
 fw::Ref<fw::Picture> DrawRGB555(const fw::MemoryBlock& block, int32_t width, int32_t height) {
   return DrawRows16(block, width, height, Row16For<Layout16::k555>(block));
 }

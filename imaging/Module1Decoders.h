@@ -39,6 +39,10 @@ fw::Ref<fw::Picture> DrawUyVy_Nano07(const fw::MemoryBlock& block, int32_t width
 fw::Ref<fw::Picture> DrawJPEG_Nano08(const fw::MemoryBlock& block, int32_t width, int32_t height, int32_t length,
                                      int32_t vPad, int32_t hPad, int32_t storedHeight, int32_t storedWidth);
 
+// The row step of DrawRGB565 for little-endian words: n words at src as
+// opaque pixels at out. For callers that decode into a picture of their own.
+void DrawRGB565Row(const uint8_t* src, uint32_t* out, int32_t n);
+
 // v clamped to 0..255.
 int32_t Clip(int32_t v);
 

@@ -31,10 +31,4 @@ class ThumbnailSizeTable {
   static fw::Ref<fw::Picture> Build(std::string_view slot, int32_t byteSize);
   // A new 50 x 41 picture, all black.
   static fw::Ref<fw::Picture> BlackPicture();
-
-  // Which instruction sets the slot decoder may use. Tests lower the ceiling
-  // so that every kernel is checked on any machine; results are the same at
-  // every level. Returns the previous ceiling.
-  enum class Kernels { kPortable, kSse2, kAvx2 };
-  static Kernels LimitKernels(Kernels ceiling);
 };

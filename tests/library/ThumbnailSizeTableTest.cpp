@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "imaging/Module1Decoders.h"
@@ -50,15 +49,10 @@ std::vector<std::string> EveryWord(int32_t byteSize) {
   return slots;
 }
 
-class DrawnAtOwnSize : public ::testing::TestWithParam<std::tuple<int32_t, ThumbnailSizeTable::Kernels>> {
- protected:
-  void SetUp() override { was_ = ThumbnailSizeTable::LimitKernels(std::get<1>(GetParam())); }
-  void TearDown() override { ThumbnailSizeTable::LimitKernels(was_); }
-  ThumbnailSizeTable::Kernels was_{};
-};
+class DrawnAtOwnSize : public ::testing::TestWithParam<int32_t> {};
 
 TEST_P(DrawnAtOwnSize, EveryWordAndEveryPixelAsTheDecoderGivesIt) {
-  const int32_t byteSize = std::get<0>(GetParam());
+  const int32_t byteSize = GetParam();
   for (const std::string& slot : EveryWord(byteSize)) {
     fw::Ref<fw::Picture> pic = ThumbnailSizeTable::Build(slot, byteSize);
     ASSERT_NE(pic, nullptr);
@@ -71,11 +65,7 @@ TEST_P(DrawnAtOwnSize, EveryWordAndEveryPixelAsTheDecoderGivesIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(SizesAndKernels, DrawnAtOwnSize,
-                         ::testing::Combine(::testing::Values(2520, 3108, 4100),
-                                            ::testing::Values(ThumbnailSizeTable::Kernels::kPortable,
-                                                              ThumbnailSizeTable::Kernels::kSse2,
-                                                              ThumbnailSizeTable::Kernels::kAvx2)));
+INSTANTIATE_TEST_SUITE_P(Sizes, DrawnAtOwnSize, ::testing::Values(2520, 3108, 4100));
 
 TEST(ThumbnailSizeTable, ShortSlotsAndSizesWithoutARowGiveNothing) {
   EXPECT_EQ(ThumbnailSizeTable::Build(std::string(2519, '\x7f'), 2520), nullptr);
