@@ -6,9 +6,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QSocketNotifier>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 #include "framework/FolderItem.h"
 #include "framework/GuiBridge.h"
@@ -30,6 +35,83 @@ bool gQuitPending = false;  // Quit before the loop ran
 int gExitCode = 0;
 bool gInRun = false;  // the main loop is running
 bool gCursorOverridden = false;
+
+// Ends the event loop with code, or, outside it, has the next Run end at once.
+void QuitLoop(int code) {
+  gExitCode = code;
+  gQuitPending = true;
+  // Outside the main loop the request waits for Run: telling Qt now would end
+  // every later nested loop at once.
+  if (gQApp && gInRun) QCoreApplication::exit(code);
+}
+
+// SIGTERM (logout, kill) and SIGINT (Ctrl-C) quit as the program's own Quit
+// does, so the close steps run and save. The handler only writes the signal
+// number into a pipe; the event loop reads it. The handlers are one-shot: a
+// second signal while the program is still ending ends it at once.
+const int kQuitSignals[] = {SIGTERM, SIGINT};
+int gSignalPipe[2] = {-1, -1};
+QSocketNotifier* gSignalNotifier = nullptr;
+struct sigaction gSignalBefore[2];
+bool gSignalTaken[2] = {false, false};
+
+extern "C" void OnQuitSignal(int sig) {
+  int saved = errno;
+  unsigned char b = static_cast<unsigned char>(sig);
+  ssize_t n = ::write(gSignalPipe[1], &b, 1);
+  (void)n;  // a full pipe already holds a quit
+  errno = saved;
+}
+
+void OnSignalPipeReadable() {
+  unsigned char buf[64];
+  while (::read(gSignalPipe[0], buf, sizeof buf) > 0) {
+  }
+  if (Application* app = Application::Instance())
+    app->Quit(0);
+  else
+    QuitLoop(0);
+}
+
+// (Re)arms the handlers; the pipe and its notifier are made once.
+void ArmQuitSignals() {
+  if (!gQApp) return;
+  if (!gSignalNotifier) {
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    gSignalNotifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(gSignalNotifier, &QSocketNotifier::activated, [] { OnSignalPipeReadable(); });
+  }
+  for (int i = 0; i < 2; ++i) {
+    struct sigaction now {};
+    now.sa_handler = OnQuitSignal;
+    sigemptyset(&now.sa_mask);
+    now.sa_flags = SA_RESTART | SA_RESETHAND;
+    struct sigaction before {};
+    if (::sigaction(kQuitSignals[i], nullptr, &before) != 0) continue;
+    if (!gSignalTaken[i]) {
+      // Started with the signal ignored (nohup, a background job): keep it so.
+      if (before.sa_handler == SIG_IGN) continue;
+      gSignalBefore[i] = before;
+      gSignalTaken[i] = true;
+    }
+    ::sigaction(kQuitSignals[i], &now, nullptr);
+  }
+}
+
+void DisarmQuitSignals() {
+  // The dispositions go back before the pipe closes, so no handler writes
+  // into a descriptor number that is reused.
+  for (int i = 0; i < 2; ++i) {
+    if (gSignalTaken[i]) ::sigaction(kQuitSignals[i], &gSignalBefore[i], nullptr);
+    gSignalTaken[i] = false;
+  }
+  delete gSignalNotifier;
+  gSignalNotifier = nullptr;
+  for (int& fd : gSignalPipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
 
 Qt::CursorShape ToShape(MouseCursorKind k) {
   switch (k) {
@@ -95,11 +177,7 @@ void Application::DoEvents(int ms) {
 
 void Application::Quit(int code) {
   quitRequested_ = true;
-  gExitCode = code;
-  gQuitPending = true;
-  // Outside the main loop the request waits for Run: telling Qt now would end
-  // every later nested loop at once.
-  if (gQApp && gInRun) QCoreApplication::exit(code);
+  QuitLoop(code);
 }
 
 void Application::SetMenuBar(Ref<fw::MenuBar> bar) {
@@ -121,10 +199,12 @@ Runtime::Runtime(int& argc, char** argv) {
   }
   gQuitPending = false;
   gExitCode = 0;
+  ArmQuitSignals();
 }
 
 Runtime::~Runtime() {
   if (!ownsPlatform_) return;
+  DisarmQuitSignals();
   internal::StopAllThreads();
   ForgetAllImplicitInstances();
   // Windows closed but not yet deleted go while the platform is still up.

@@ -45,6 +45,8 @@ class Application {
 
 // Starts the platform (RuntimeInit), runs the event loop (RuntimeRun) and
 // ends it (RuntimeExit). One per process; tests make one in their main.
+// While it lives, SIGTERM and SIGINT quit the event loop as Quit(0) does
+// (each runtime made arms them again; a signal ignored at start stays ignored).
 class Runtime {
  public:
   Runtime(int& argc, char** argv);

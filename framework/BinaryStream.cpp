@@ -1,13 +1,17 @@
 #include "framework/BinaryStream.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 
 #include "framework/FolderItem.h"
+#include "framework/RegularFile.h"
 
 namespace fw {
 
@@ -79,16 +83,14 @@ BinaryStream::BinaryStream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) 
 BinaryStream::~BinaryStream() { Close(); }
 
 Ref<BinaryStream> BinaryStream::Open(const FolderItem& file, bool readWrite) {
-  const std::string& path = file.NativePath();
-  if (path.empty()) return nullptr;
-  int fd = ::open(path.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  int fd = internal::OpenRegularFile(file.NativePath(), readWrite ? O_RDWR : O_RDONLY);
   if (fd < 0) return nullptr;
   auto impl = std::make_unique<Impl>();
   impl->fd = fd;
   impl->writable = readWrite;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
-  impl->size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+  if (::fstat(fd, &st) != 0) return nullptr;
+  impl->size = static_cast<int64_t>(st.st_size);
   return Ref<BinaryStream>(new BinaryStream(std::move(impl)));
 }
 
@@ -96,18 +98,53 @@ Ref<BinaryStream> BinaryStream::Create(const FolderItem& file) {
   const std::string& path = file.NativePath();
   if (path.empty()) return nullptr;
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // Not even opened: opening a device can have effects of its own.
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return nullptr;
+  // Truncated only once it is known to be a regular file.
+  int fd = internal::OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
   if (fd < 0 && errno == ELOOP) {
     // A link in the way is replaced by the new file, not written through.
     if (::unlink(path.c_str()) != 0) return nullptr;
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = internal::OpenRegularFile(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   }
   if (fd < 0) return nullptr;
   auto impl = std::make_unique<Impl>();
   impl->fd = fd;
   impl->writable = true;
+  if (::ftruncate(fd, 0) != 0) return nullptr;
   return Ref<BinaryStream>(new BinaryStream(std::move(impl)));
+}
+
+Ref<BinaryStream> BinaryStream::CreateUnique(const FolderItem& folder, const std::string& prefix,
+                                             Ref<FolderItem>* created) {
+  if (created) *created = nullptr;
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char noise[10];
+    if (::getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) {
+      // No entropy to be had: the time and a counter still differ per try.
+      static std::atomic<uint64_t> counter{0};
+      uint64_t v = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                   (static_cast<uint64_t>(::getpid()) << 40) ^ (counter++ * 0x9E3779B97F4A7C15ull);
+      for (unsigned char& b : noise) b = static_cast<unsigned char>(v >>= 6);
+    }
+    std::string name = prefix;
+    for (unsigned char b : noise) name.push_back(kLetters[b % (sizeof kLetters - 1)]);
+    auto item = folder.Child(name);
+    if (!item) return nullptr;
+    // O_EXCL: a name that is there already, whatever it is, is never opened.
+    int fd = internal::OpenRegularFile(item->NativePath(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->fd = fd;
+    impl->writable = true;
+    if (created) *created = item;
+    return Ref<BinaryStream>(new BinaryStream(std::move(impl)));
+  }
+  return nullptr;
 }
 
 int64_t BinaryStream::Length() const { return impl_ ? impl_->size : 0; }
@@ -193,6 +230,13 @@ void BinaryStream::WritePString(const std::string& text) {
   std::string t = text.substr(0, 255);
   WriteByte(static_cast<uint8_t>(t.size()));
   Write(t);
+}
+
+bool BinaryStream::Sync() {
+  if (!impl_ || impl_->fd < 0) return !writeError_;
+  if (!impl_->pending.empty() && !impl_->Flush()) writeError_ = true;
+  if (impl_->writable && ::fsync(impl_->fd) != 0) writeError_ = true;
+  return !writeError_;
 }
 
 bool BinaryStream::Close() {

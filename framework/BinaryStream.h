@@ -13,9 +13,19 @@ class FolderItem;
 
 class BinaryStream {
  public:
-  // nil when the file cannot be opened.
+  // nil when the file cannot be opened or is not a regular file (a folder, a
+  // FIFO, a device); never blocks in the open.
   static Ref<BinaryStream> Open(const FolderItem& file, bool readWrite = false);
-  static Ref<BinaryStream> Create(const FolderItem& file);  // replaces an existing file
+  // Replaces an existing regular file; a link in the way is replaced by the
+  // new file, not written through. nil when the file cannot be made, or when
+  // something that is not a regular file (a folder, a FIFO, a device) is there.
+  static Ref<BinaryStream> Create(const FolderItem& file);
+  // A new, empty file (mode 0600) in folder under the name prefix followed by
+  // a random suffix never used before in that folder, so writers running at
+  // once never share a file. created receives the new file's item. nil when
+  // prefix is not part of a valid name or the folder takes no new file.
+  static Ref<BinaryStream> CreateUnique(const FolderItem& folder, const std::string& prefix,
+                                        Ref<FolderItem>* created);
   ~BinaryStream();
 
   bool LittleEndian = true;
@@ -44,6 +54,9 @@ class BinaryStream {
   void WriteBoolean(bool v);
   void WritePString(const std::string& text);  // cut to 255 bytes
 
+  // Writes what is pending and has the system put it on disk; false when a
+  // write failed.
+  bool Sync();
   // Flushes and closes; false when a write failed.
   bool Close();
   bool WriteError() const { return writeError_; }

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "framework/Exceptions.h"
+#include "framework/RegularFile.h"
 
 namespace fw {
 
@@ -159,9 +161,41 @@ bool FolderItem::Directory() const {
   return !path_.empty() && ::lstat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool FolderItem::IsFile() const {
+  struct stat st;
+  return !path_.empty() && ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool FolderItem::IsLink() const {
   struct stat st;
   return !path_.empty() && ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string FolderItem::RealPath() const {
+  std::string head = path_, tail;
+  while (!head.empty()) {
+    if (char* real = ::realpath(head.c_str(), nullptr)) {
+      std::string r(real);
+      ::free(real);
+      if (tail.empty()) return r;
+      if (r != "/") r.push_back('/');
+      r.append(tail);
+      return r;
+    }
+    size_t slash = head.rfind('/');
+    if (slash == std::string::npos) return {};
+    std::string name = head.substr(slash + 1);
+    // Past the first missing folder nothing resolves ".." any more: taken as
+    // text it would let a path that leaves a folder pass for one inside it.
+    if (name == "." || name == "..") return {};
+    if (!name.empty()) {
+      if (!tail.empty()) tail.insert(0, 1, '/');
+      tail.insert(0, name);
+    }
+    if (slash == 0 && name.empty()) return {};
+    head.resize(slash == 0 ? 1 : slash);  // "/" itself, or the parent
+  }
+  return {};
 }
 
 std::string FolderItem::Name() const {
@@ -222,19 +256,27 @@ bool FolderItem::CopyFileTo(const FolderItem& dest) const {
     }
     target = inside->NativePath();
   }
-  // Opening the source itself for writing would truncate it before the copy.
-  if (::stat(target.c_str(), &dst) == 0 && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
-    lastError_ = EINVAL;
-    return false;
-  }
-
-  Fd in(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd in(internal::OpenRegularFile(path_, O_RDONLY));
   if (in.fd < 0) {
     lastError_ = errno;
     return false;
   }
-  Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  // Not truncated on open: first make sure it is a regular file and not the
+  // source itself, which would be emptied before the copy.
+  Fd out(internal::OpenRegularFile(target, O_WRONLY | O_CREAT, 0666));
   if (out.fd < 0) {
+    lastError_ = errno;
+    return false;
+  }
+  if (::fstat(in.fd, &src) != 0 || ::fstat(out.fd, &dst) != 0) {
+    lastError_ = errno;
+    return false;
+  }
+  if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
+    lastError_ = EINVAL;
+    return false;
+  }
+  if (::ftruncate(out.fd, 0) != 0) {
     lastError_ = errno;
     return false;
   }
@@ -288,18 +330,18 @@ bool FolderItem::SetModificationDate(const Date& d) {
 }
 
 std::string FolderItem::ReadAll() const {
-  Fd in(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd in(internal::OpenRegularFile(path_, O_RDONLY));
   if (in.fd < 0) {
     lastError_ = errno;
     throw NilObjectException("cannot open " + path_);
   }
   struct stat st;
-  if (::fstat(in.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    lastError_ = EISDIR;
+  if (::fstat(in.fd, &st) != 0) {
+    lastError_ = errno;
     throw NilObjectException("cannot read " + path_);
   }
   std::string bytes;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   // Read to the end rather than trusting the size: /proc files report 0.
   char buf[1 << 16];
   for (;;) {

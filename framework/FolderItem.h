@@ -30,16 +30,23 @@ class FolderItem {
 
   bool Exists() const;     // something is there (a dangling link too)
   bool Directory() const;  // a real folder, not a link to one
+  bool IsFile() const;     // a regular file, links followed
   bool IsLink() const;
   std::string Name() const;
   // The POSIX path.
   const std::string& NativePath() const { return path_; }
+  // The canonical path with every link resolved; for an item that does not
+  // exist yet, that of its nearest existing parent with the rest of the path
+  // appended. Empty when nothing of it resolves, or when the part that does
+  // not exist holds "." or ".." (it could not be made as written).
+  std::string RealPath() const;
   int64_t Length() const;
 
   // Deletes a file or an empty folder; false when it could not.
   bool Delete();
   bool CreateAsFolder();
-  // Copies a file into the folder dest (or to the file dest); false on failure.
+  // Copies a regular file into the folder dest (or to the file dest); false
+  // on failure, also when either side is not a regular file (a FIFO, a device).
   bool CopyFileTo(const FolderItem& dest) const;
 
   Date ModificationDate() const;
@@ -48,7 +55,8 @@ class FolderItem {
   // The last error of a file operation here (errno), 0 when none.
   int LastErrorCode() const { return lastError_; }
 
-  // Whole file as bytes; throws NilObjectException when it cannot be read.
+  // Whole file as bytes; throws NilObjectException when it cannot be read or
+  // is not a regular file.
   std::string ReadAll() const;
 
  private:
@@ -64,7 +72,14 @@ class FolderItem {
 // The user's folders and the program's own (see ARCHITECTURE.md).
 namespace SpecialFolder {
 Ref<FolderItem> Preferences();    // $XDG_CONFIG_HOME, else ~/.config
-Ref<FolderItem> Temporary();      // private 0700 folder of this user
+// Private folder of this user, mode 0700. Our own folder with a wrong mode
+// is set back to 0700; a folder that is not ours (another owner, a link,
+// not a folder) is refused: nil.
+Ref<FolderItem> Temporary();
+// Why Temporary() last refused its folder, in one sentence naming the path,
+// for the user: given once, then "" until a different refusal (or the same
+// one again after the folder was accepted); "" when nothing was refused.
+std::string TemporaryRefusal();
 Ref<FolderItem> ApplicationFolder();  // the folder of the executable
 Ref<FolderItem> Resources();      // resources/ beside the executable
 }

@@ -146,7 +146,8 @@ bool JPEGImporter::Import() {
   bool ok = ReadHeader(job, Data);
   if (ok) {
     uint64_t pixels = static_cast<uint64_t>(job.width) * static_cast<uint64_t>(job.height);
-    ok = job.width > 0 && job.height > 0 && pixels <= kMaxPixels;
+    ok = job.width > 0 && job.height > 0 && pixels <= kMaxPixels &&
+         (MaxPixels <= 0 || pixels <= static_cast<uint64_t>(MaxPixels));
   }
   if (ok) {
     pic = std::make_shared<fw::Picture>(job.width, job.height);

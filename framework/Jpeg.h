@@ -1,5 +1,6 @@
 #pragma once
 // JPEG decode and encode on libjpeg-turbo.
+#include <cstdint>
 #include <string>
 
 #include "framework/Object.h"
@@ -14,6 +15,9 @@ class JPEGImporter {
  public:
   std::string Data;
   bool AllowDamaged = false;
+  // When above 0: a picture whose header claims more pixels (width x height)
+  // is refused before anything is allocated for it.
+  int64_t MaxPixels = 0;
   bool Import();
   Ref<fw::Picture> Picture;
   int Width = 0;

@@ -12,7 +12,8 @@ namespace fw {
 
 namespace {
 void SyncPath(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  // Non-blocking: whatever stands under the name, opening it cannot stall.
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);

@@ -1,9 +1,12 @@
 // The user's folders and the program's own, and relative names.
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,52 @@ bool MakeFolders(const std::string& path, mode_t mode) {
   return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Our own folder with other bits set (someone's chmod, a umask that took the
+// owner's) is put back to exactly 0700. fd is an O_PATH descriptor of it,
+// which fchmod does not take; its /proc name reaches the same folder.
+bool MakePrivate(int fd, const std::string& dir) {
+  std::string byFd = "/proc/self/fd/" + std::to_string(fd);
+  if (::chmod(byFd.c_str(), 0700) != 0) {
+    // No /proc: open the folder itself, still without following a link.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dfd < 0) return false;
+    struct stat held, opened;
+    bool same = ::fstat(fd, &held) == 0 && ::fstat(dfd, &opened) == 0 && held.st_dev == opened.st_dev &&
+                held.st_ino == opened.st_ino;
+    bool ok = same && ::fchmod(dfd, 0700) == 0;
+    int err = same ? errno : EBUSY;
+    ::close(dfd);
+    if (!ok) {
+      errno = err;
+      return false;
+    }
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  if ((st.st_mode & 07777) != 0700) {
+    errno = EPERM;
+    return false;
+  }
+  return true;
+}
+
+// A refusal is told once: the same one again stays quiet until the folder
+// was accepted in between.
+std::mutex gRefusalMutex;
+std::string gRefusalPending;
+std::string gRefusalTold;
+
+void Refuse(const std::string& reason) {
+  std::lock_guard<std::mutex> lock(gRefusalMutex);
+  if (reason != gRefusalTold) gRefusalPending = reason;
+}
+
+void Accepted() {
+  std::lock_guard<std::mutex> lock(gRefusalMutex);
+  gRefusalPending.clear();
+  gRefusalTold.clear();
+}
+
 }  // namespace
 
 namespace SpecialFolder {
@@ -56,19 +105,50 @@ Ref<FolderItem> Temporary() {
   std::string dir = (!runtime.empty() && runtime[0] == '/')
                         ? runtime + "/kestrova-photo"
                         : "/tmp/kestrova-photo-" + std::to_string(::geteuid());
-  bool made = ::mkdir(dir.c_str(), 0700) == 0;
-  if (!made && errno != EEXIST) return nullptr;
-  struct stat st;
-  if (::lstat(dir.c_str(), &st) != 0) return nullptr;
-  // Someone else's folder or a link planted under the fixed name would let
-  // them read or swap the device copies we keep here.
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return nullptr;
-  if (made && (st.st_mode & 07777) != 0700) {
-    // A strict umask may have taken bits of our own; put exactly 0700 back.
-    if (::chmod(dir.c_str(), 0700) != 0 || ::lstat(dir.c_str(), &st) != 0) return nullptr;
+  const std::string quoted = "The temporary folder \"" + dir + "\"";
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    int err = errno;
+    Refuse(quoted + " could not be made (" + std::strerror(err) + "), so the working files have no place.");
+    return nullptr;
   }
-  if ((st.st_mode & 07777) != 0700) return nullptr;
+  // Someone else's folder or a link planted under the fixed name would let
+  // them read or swap the device copies we keep here. What is checked is the
+  // folder held open, so it cannot be swapped between the check and the repair.
+  struct stat st;
+  int fd = ::open(dir.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    Refuse(quoted + " could not be checked (" + std::strerror(err) + "), so it is not used for the working files.");
+    return nullptr;
+  }
+  std::string refusal;
+  if (S_ISLNK(st.st_mode))
+    refusal = quoted + " is a link to another place, so it is not used for the working files.";
+  else if (!S_ISDIR(st.st_mode))
+    refusal = quoted + " is not a folder, so it is not used for the working files.";
+  else if (st.st_uid != ::geteuid())
+    refusal = quoted + " belongs to another user, so it is not used for the working files.";
+  else if ((st.st_mode & 07777) != 0700 && !MakePrivate(fd, dir)) {
+    int err = errno;
+    refusal = quoted + " could not be made private to you (" + std::strerror(err) +
+              "), so it is not used for the working files.";
+  }
+  ::close(fd);
+  if (!refusal.empty()) {
+    Refuse(refusal);
+    return nullptr;
+  }
+  Accepted();
   return std::make_shared<FolderItem>(dir);
+}
+
+std::string TemporaryRefusal() {
+  std::lock_guard<std::mutex> lock(gRefusalMutex);
+  std::string reason = std::move(gRefusalPending);
+  gRefusalPending.clear();
+  if (!reason.empty()) gRefusalTold = reason;
+  return reason;
 }
 
 Ref<FolderItem> ApplicationFolder() {

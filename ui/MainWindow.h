@@ -56,6 +56,9 @@ class MainWindow : public fw::Window {
   int32_t oldScrollPosition = 0;
   int32_t previewCanvasXorgin = 0;
   int32_t previewCanvasYorgin = 0;
+  // The preferences file was there but could not be read at start: the user
+  // was told, and no write replaces it in this run.
+  bool keepPrefsFile = false;
 
  protected:
   void Event_Open() override;

@@ -1,6 +1,7 @@
 // The main window's preferences file "Kestrova Photo Prefs": 25 big-endian
 // fields, written whole each time.
 #include <algorithm>
+#include <vector>
 
 #include "framework/Application.h"
 #include "framework/BinaryStream.h"
@@ -8,6 +9,7 @@
 #include "framework/FolderItem.h"
 #include "framework/MsgBox.h"
 #include "framework/RenameFile.h"
+#include "framework/ScreenArea.h"
 #include "framework/Thread.h"
 #include "framework/Window.h"
 #include "library/Module1.h"
@@ -16,26 +18,36 @@
 namespace {
 
 const char* const kPrefsName = "Kestrova Photo Prefs";
-// The new file is written under this name and renamed over the old one, so a
-// failed write leaves the old file as it was.
-const char* const kPrefsTempName = "Kestrova Photo Prefs.new";
+// Each write goes to a new file of its own beside the old one, named this and
+// a random suffix, and is renamed over it: a failed write leaves the old file
+// as it was, and two instances closing at once never write the same file.
+const char* const kPrefsTempPrefix = "Kestrova Photo Prefs.new-";
 
 // Bytes after field 1 up to the end of field 23; fields 24 and 25 are optional.
 constexpr int64_t kFixedFieldsThrough23 = 35;
 
 int16_t AsShort(int32_t v) { return static_cast<int16_t>(v); }
 
+// The temporary file of a write goes on every way out but the rename.
+struct TempFileGuard {
+  fw::Ref<fw::FolderItem> item;
+  ~TempFileGuard() {
+    if (item) item->Delete();
+  }
+};
+
 }  // namespace
 
 void MainWindow::WritePrefs() {
+  // The user was told at start that the unreadable file stays as it is.
+  if (keepPrefsFile) return;
   try {
     auto folder = fw::SpecialFolder::Preferences();
     if (!folder) throw fw::NilObjectException("no preferences folder");
     auto target = folder->Child(kPrefsName);
-    auto temp = folder->Child(kPrefsTempName);
-    if (!target || !temp) return;
-    if (temp->Exists()) temp->Delete();
-    auto out = fw::BinaryStream::Create(*temp);
+    if (!target) return;
+    TempFileGuard temp;
+    auto out = fw::BinaryStream::CreateUnique(*folder, kPrefsTempPrefix, &temp.item);
     if (!out) throw fw::NilObjectException("cannot create the preferences file");
     out->LittleEndian = false;
 
@@ -65,11 +77,11 @@ void MainWindow::WritePrefs() {
     out->WriteBoolean(Module1::DontShowBlockDialog);
     out->WriteBoolean(Module1::overrideiPhotoNames);
     out->WriteBoolean(Module1::useDigiDate);
-    bool written = out->Close();
-    if (!written || !fw::RenameFile(*temp, *target)) {
-      temp->Delete();
-      throw fw::NilObjectException("cannot write the preferences file");
-    }
+    // On disk before the rename, so a crash never leaves an empty file.
+    bool synced = out->Sync();
+    bool written = out->Close() && synced;
+    if (!written || !fw::RenameFile(*temp.item, *target)) throw fw::NilObjectException("cannot write the preferences file");
+    temp.item = nullptr;
   } catch (const fw::NilObjectException&) {
     fw::MsgBox("NilObject in Write Prefs");
   } catch (const fw::OutOfBoundsException&) {
@@ -82,16 +94,27 @@ bool MainWindow::ReadPrefs() {
     auto folder = fw::SpecialFolder::Preferences();
     auto file = folder ? folder->Child(kPrefsName) : nullptr;
 
-    int sumWidth = 0, maxHeight = 0;
+    std::vector<fw::ScreenArea> screens;
     for (int i = 0; i < fw::Window::ScreenCount(); ++i) {
-      sumWidth += fw::Window::ScreenAvailableWidth(i);
-      maxHeight = std::max(maxHeight, fw::Window::ScreenAvailableHeight(i));
+      screens.push_back(fw::AvailableScreenArea(i));
       fw::Thread::YieldPoint();
     }
 
+    if (!folder) throw fw::NilObjectException("no preferences folder");
     if (!file || !file->Exists()) return false;
     auto in = fw::BinaryStream::Open(*file);
-    if (!in) throw fw::NilObjectException("cannot open the preferences file");
+    if (!in) {
+      // Unreadable (its mode, a FIFO or a folder in its place): writing at
+      // quit would put the defaults over what it holds.
+      // Told once, in words; the place-name message would only repeat it.
+      if (!keepPrefsFile) {
+        keepPrefsFile = true;
+        fw::MsgBox("The settings file \"" + file->NativePath() +
+                   "\" could not be read. Kestrova Photo starts with its default settings and will not change "
+                   "that file.");
+      }
+      return false;
+    }
     in->LittleEndian = false;
 
     std::string version = in->ReadPString();
@@ -106,8 +129,11 @@ bool MainWindow::ReadPrefs() {
     int32_t width = in->ReadShort();
     int32_t height = in->ReadShort();
 
-    // A frame that does not fit the screens is dropped; the settings still apply.
-    bool frameFits = !(sumWidth < left || maxHeight < top || width < MinWidth() || height < MinHeight());
+    // A frame that cannot be seen and grabbed on the screens as they are now
+    // (a huge size, a screen since removed) is dropped for the window's own;
+    // the settings still apply.
+    bool frameFits =
+        width >= MinWidth() && height >= MinHeight() && fw::FrameFitsScreens(left, top, width, height, screens);
 
     bool maximised = in->ReadBoolean();
     if (frameFits) {

@@ -1,13 +1,20 @@
 #include "framework/BinaryStream.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "framework/FolderItem.h"
+#include "tests/framework/ChildProcess.h"
 #include "tests/framework/FrameworkTestSupport.h"
 
 namespace {
@@ -222,16 +229,145 @@ TEST_F(BinaryStreamTest, WriteFailuresAreReportedByClose) {
   EXPECT_FALSE(ro->Close());
   EXPECT_EQ(fwtest::ReadFile(dir_ / "ro"), "abc");
 
-  // A device that is always full accepts the open and fails every write.
-  auto full = fw::BinaryStream::Create(fw::FolderItem("/dev/full"));
-  if (!full) GTEST_SKIP() << "/dev/full cannot be opened here";
-  full->Write(std::string(10, 'x'));
-  EXPECT_FALSE(full->Close());
+  // A write the system refuses part-way: past the process's file size limit.
+  struct rlimit before;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 4;
+  auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+  auto big = fw::BinaryStream::Create(Item("big"));
+  ASSERT_TRUE(big);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  big->Write(std::string(10, 'x'));
+  bool synced = big->Sync();
+  bool closed = big->Close();
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, oldSignal);
+  EXPECT_FALSE(synced);
+  EXPECT_FALSE(closed);
 
   auto ok = fw::BinaryStream::Create(Item("ok"));
   ok->Write("fine");
   EXPECT_TRUE(ok->Close());
   EXPECT_TRUE(ok->Close());  // a second close changes nothing
+}
+
+// What sits under a name may be no file at all: a FIFO with no writer
+// blocks open(2) for ever and a device reads without end. Each open runs in a
+// child process so that a hang fails the case instead of the whole run.
+TEST_F(BinaryStreamTest, OnlyRegularFilesAreOpenedAndNothingBlocks) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fwtest::MakeFolder(dir_ / "folder");
+  fwtest::WriteFile(dir_ / "target", "linked");
+  ASSERT_EQ(::symlink((dir_ / "target").c_str(), (dir_ / "link").c_str()), 0);
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  struct sockaddr_un addr {};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, (dir_ / "sock").c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr), 0);
+
+  struct Case {
+    const char* what;
+    std::string path;
+    bool readWrite;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"a FIFO with no writer", dir_ / "fifo", false, false},
+      {"a FIFO for reading and writing", dir_ / "fifo", true, false},
+      {"a folder", dir_ / "folder", false, false},
+      {"an endless device", "/dev/zero", false, false},
+      {"a socket", dir_ / "sock", false, false},
+      {"a link to a regular file", dir_ / "link", false, true},
+      {"a link to a regular file, read-write", dir_ / "link", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int result = fwtest::RunInChild([&] {
+      auto s = fw::BinaryStream::Open(fw::FolderItem(c.path), c.readWrite);
+      if (!s) return 0;
+      return s->Read(100) == "linked" ? 1 : 2;
+    });
+    EXPECT_EQ(result, c.opens ? 1 : 0);
+  }
+  ::close(sock);
+}
+
+TEST_F(BinaryStreamTest, CreateRefusesWhatIsNotARegularFileAndLeavesItThere) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"a planted FIFO", dir_ / "fifo"},
+      {"a device", "/dev/null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int result = fwtest::RunInChild([&] { return fw::BinaryStream::Create(fw::FolderItem(c.path)) ? 1 : 0; });
+    EXPECT_EQ(result, 0);
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat((dir_ / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(BinaryStreamTest, CreateUniqueGivesEachWriterItsOwnPrivateFile) {
+  fw::FolderItem folder(dir_.Path());
+  mode_t oldMask = ::umask(0);  // the file is private whatever the umask
+  fw::Ref<fw::FolderItem> firstItem, secondItem;
+  auto first = fw::BinaryStream::CreateUnique(folder, "prefs.new-", &firstItem);
+  auto second = fw::BinaryStream::CreateUnique(folder, "prefs.new-", &secondItem);
+  ::umask(oldMask);
+  ASSERT_TRUE(first && second && firstItem && secondItem);
+  EXPECT_NE(firstItem->NativePath(), secondItem->NativePath());
+  for (const auto& item : {firstItem, secondItem}) {
+    EXPECT_EQ(item->Parent()->NativePath(), dir_.Path());
+    EXPECT_EQ(item->Name().rfind("prefs.new-", 0), 0u) << item->Name();
+    EXPECT_GT(item->Name().size(), std::string("prefs.new-").size());
+    struct stat st;
+    ASSERT_EQ(::lstat(item->NativePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+  // Two writers at once, field by field: neither sees the other's bytes.
+  for (int i = 0; i < 3; ++i) {
+    first->WriteByte('a');
+    second->WriteByte('b');
+  }
+  EXPECT_TRUE(first->Sync());
+  EXPECT_TRUE(first->Close());
+  EXPECT_TRUE(second->Close());
+  EXPECT_EQ(fwtest::ReadFile(firstItem->NativePath()), "aaa");
+  EXPECT_EQ(fwtest::ReadFile(secondItem->NativePath()), "bbb");
+
+  std::set<std::string> names;
+  for (int i = 0; i < 50; ++i) {
+    fw::Ref<fw::FolderItem> item;
+    ASSERT_TRUE(fw::BinaryStream::CreateUnique(folder, "x", &item));
+    names.insert(item->Name());
+  }
+  EXPECT_EQ(names.size(), 50u);
+}
+
+TEST_F(BinaryStreamTest, CreateUniqueIsNilWhereNoNewFileCanBe) {
+  fwtest::WriteFile(dir_ / "plain", "");
+  struct Case {
+    const char* what;
+    std::string folder, prefix;
+  };
+  const Case cases[] = {
+      {"a prefix that is a path", dir_.Path(), "../escape"},
+      {"a missing folder", dir_ / "missing", "p"},
+      {"a file for a folder", dir_ / "plain", "p"},
+  };
+  for (const auto& c : cases) {
+    fw::Ref<fw::FolderItem> item = std::make_shared<fw::FolderItem>("/stale");
+    EXPECT_FALSE(fw::BinaryStream::CreateUnique(fw::FolderItem(c.folder), c.prefix, &item)) << c.what;
+    EXPECT_FALSE(item) << c.what;
+  }
+  EXPECT_EQ(fw::FolderItem(dir_.Path()).Count(), 1);
 }
 
 }  // namespace

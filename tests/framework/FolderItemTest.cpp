@@ -6,12 +6,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "framework/Date.h"
 #include "framework/Exceptions.h"
+#include "tests/framework/ChildProcess.h"
 #include "tests/framework/FrameworkTestSupport.h"
 
 namespace {
@@ -125,25 +128,32 @@ TEST_F(FolderItemTest, KindsOfItem) {
   fwtest::MakeFolder(dir_ / "folder");
   ASSERT_EQ(::symlink((dir_ / "folder").c_str(), (dir_ / "folderlink").c_str()), 0);
   ASSERT_EQ(::symlink((dir_ / "nowhere").c_str(), (dir_ / "dangling").c_str()), 0);
+  ASSERT_EQ(::symlink((dir_ / "file").c_str(), (dir_ / "filelink").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   struct Case {
     const char* name;
-    bool exists, directory, link;
+    bool exists, directory, file, link;
     int64_t length;
   };
   const Case cases[] = {
-      {"file", true, false, false, 3},
-      {"folder", true, true, false, 0},
-      {"folderlink", true, false, true, 0},
-      {"dangling", true, false, true, 0},
-      {"missing", false, false, false, 0},
+      {"file", true, false, true, false, 3},
+      {"folder", true, true, false, false, 0},
+      {"folderlink", true, false, false, true, 0},
+      {"filelink", true, false, true, true, 3},
+      {"dangling", true, false, false, true, 0},
+      {"fifo", true, false, false, false, 0},
+      {"missing", false, false, false, false, 0},
   };
   for (const auto& c : cases) {
     auto f = Item(c.name);
     EXPECT_EQ(f.Exists(), c.exists) << c.name;
     EXPECT_EQ(f.Directory(), c.directory) << c.name;
+    EXPECT_EQ(f.IsFile(), c.file) << c.name;
     EXPECT_EQ(f.IsLink(), c.link) << c.name;
     EXPECT_EQ(f.Length(), c.length) << c.name;
   }
+  EXPECT_TRUE(fw::FolderItem("/dev/null").Exists());
+  EXPECT_FALSE(fw::FolderItem("/dev/null").IsFile());
 }
 
 TEST_F(FolderItemTest, DeleteRemovesFilesAndEmptyFoldersOnly) {
@@ -264,6 +274,80 @@ TEST_F(FolderItemTest, ReadAllGivesEveryByteOrThrowsNilObject) {
   EXPECT_THROW(Dir().ReadAll(), fw::NilObjectException);
   // Files that report no size still read whole.
   EXPECT_FALSE(fw::FolderItem("/proc/self/mountinfo").ReadAll().empty());
+}
+
+// A FIFO with no writer blocks open(2) for ever and /dev/zero reads without
+// end: each step runs in a child process so a hang fails instead of stalling.
+TEST_F(FolderItemTest, ReadAllAndCopyTakeOnlyRegularFiles) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fwtest::WriteFile(dir_ / "src", "photo");
+  ASSERT_EQ(::symlink((dir_ / "src").c_str(), (dir_ / "link").c_str()), 0);
+  struct Case {
+    const char* what;
+    std::function<int()> step;
+    int want;
+  };
+  auto reads = [](const std::string& path) {
+    return [path] {
+      try {
+        return fw::FolderItem(path).ReadAll() == "photo" ? 1 : 2;
+      } catch (const fw::NilObjectException&) {
+        return 0;
+      }
+    };
+  };
+  auto copies = [](const std::string& from, const std::string& to) {
+    return [from, to] { return fw::FolderItem(from).CopyFileTo(fw::FolderItem(to)) ? 1 : 0; };
+  };
+  const Case cases[] = {
+      {"read a FIFO", reads(dir_ / "fifo"), 0},
+      {"read an endless device", reads("/dev/zero"), 0},
+      {"read through a link", reads(dir_ / "link"), 1},
+      {"copy from a FIFO", copies(dir_ / "fifo", dir_ / "out"), 0},
+      {"copy from a device", copies("/dev/zero", dir_ / "out"), 0},
+      {"copy onto a FIFO", copies(dir_ / "src", dir_ / "fifo"), 0},
+      {"copy onto a device", copies(dir_ / "src", "/dev/null"), 0},
+      {"copy from a link", copies(dir_ / "link", dir_ / "out"), 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fwtest::RunInChild(c.step), c.want) << c.what;
+  struct stat st;
+  ASSERT_EQ(::lstat((dir_ / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(fwtest::ReadFile(dir_ / "out"), "photo");
+}
+
+TEST_F(FolderItemTest, RealPathResolvesLinksAndKeepsWhatIsNotThereYet) {
+  fwtest::TempFolder other;
+  fwtest::MakeFolder(dir_ / "real");
+  fwtest::WriteFile(dir_ / "real/file", "x");
+  ASSERT_EQ(::symlink((dir_ / "real").c_str(), (dir_ / "alias").c_str()), 0);
+  ASSERT_EQ(::symlink(other.Path().c_str(), (dir_ / "away").c_str()), 0);
+  ASSERT_EQ(::symlink((dir_ / "nowhere").c_str(), (dir_ / "dangling").c_str()), 0);
+  char* base = ::realpath(dir_.Path().c_str(), nullptr);
+  char* otherBase = ::realpath(other.Path().c_str(), nullptr);
+  ASSERT_TRUE(base && otherBase);
+  const std::string real(base), away(otherBase);
+  ::free(base);
+  ::free(otherBase);
+  struct Case {
+    std::string path, want;
+  };
+  const Case cases[] = {
+      {dir_ / "real/file", real + "/real/file"},
+      {dir_ / "alias/file", real + "/real/file"},
+      {dir_ / "alias/new/deeper", real + "/real/new/deeper"},
+      {dir_ / "away/new", away + "/new"},
+      {dir_ / "dangling", real + "/dangling"},
+      {dir_ / "real/../real/file", real + "/real/file"},
+      // Below a missing folder ".." would be taken as text and seem inside.
+      {dir_ / "missing/../../etc", ""},
+      {dir_ / "missing/./x", ""},
+      {"/", "/"},
+      {"/no-such-top-folder-kp", "/no-such-top-folder-kp"},
+      {"", ""},
+      {"relative-and-missing-kp", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fw::FolderItem(c.path).RealPath(), c.want) << c.path;
 }
 
 }  // namespace

@@ -198,4 +198,47 @@ TEST(JpegImportTest, ImportingAgainReplacesThePicture) {
   EXPECT_FALSE(im.Picture);
 }
 
+// A stored slot can claim any size in a few header bytes; with a limit the
+// claim is refused before the pixels are allocated or anything is decoded.
+TEST(JpegImportTest, PixelLimitRefusesLargerPicturesBeforeDecoding) {
+  const std::string small = Encode(*TwoColours(64, 48), 80);
+  size_t sof = FindMarker(small, 0xC0);
+  ASSERT_NE(sof, std::string::npos);
+  auto claiming = [&](int w, int h) {
+    std::string d = small;
+    d[sof + 5] = static_cast<char>(h >> 8), d[sof + 6] = static_cast<char>(h & 0xFF);
+    d[sof + 7] = static_cast<char>(w >> 8), d[sof + 8] = static_cast<char>(w & 0xFF);
+    return d;
+  };
+  struct Case {
+    const char* what;
+    std::string data;
+    int64_t limit;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"no limit", small, 0, true},
+      {"exactly at the limit", small, 64 * 48, true},
+      {"one pixel over", small, 64 * 48 - 1, false},
+      {"30000 x 30000 claimed", claiming(30000, 30000), 1000 * 1000, false},
+      // Below the decoder's own ceiling: only the limit keeps it from
+      // allocating about 560 MB.
+      {"12000 x 12000 claimed", claiming(12000, 12000), 1000 * 1000, false},
+  };
+  for (const auto& c : cases) {
+    for (bool allowDamaged : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << " allowDamaged=" << allowDamaged);
+      fw::JPEGImporter im;
+      im.Data = c.data;
+      im.MaxPixels = c.limit;
+      im.AllowDamaged = allowDamaged;
+      EXPECT_EQ(im.Import(), c.decodes);
+      EXPECT_EQ(static_cast<bool>(im.Picture), c.decodes);
+      if (c.decodes) {
+        EXPECT_EQ(im.Picture->Width(), 64);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -62,34 +63,71 @@ TEST_F(TemporaryFolderTest, IsCreatedPrivateInTheRuntimeFolder) {
   EXPECT_EQ(again->NativePath(), Expected());
 }
 
-TEST_F(TemporaryFolderTest, RefusesAFolderOthersCouldReachOrReplace) {
+// Our own folder with a wrong mode (someone's chmod) is made private again
+// and used: refusing it would break every use of the folder.
+TEST_F(TemporaryFolderTest, OurOwnFolderWithAWrongModeIsMadePrivateAgain) {
+  for (int mode : {0750, 0755, 0777, 01700, 0500, 0}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    ASSERT_EQ(::mkdir(Expected().c_str(), 0700), 0);
+    fwtest::WriteFile(Expected() + "/kept", "x");
+    ASSERT_EQ(::chmod(Expected().c_str(), static_cast<mode_t>(mode)), 0);
+    auto tmp = fw::SpecialFolder::Temporary();
+    ASSERT_TRUE(tmp);
+    EXPECT_EQ(tmp->NativePath(), Expected());
+    EXPECT_EQ(ModeOf(Expected()), 0700);
+    EXPECT_TRUE(fw::FolderItem(Expected() + "/kept").Exists());
+    EXPECT_EQ(fw::SpecialFolder::TemporaryRefusal(), "");
+    std::filesystem::remove_all(Expected());
+  }
+}
+
+TEST_F(TemporaryFolderTest, RefusesWhatIsNotOurOwnFolderAndSaysWhyOnce) {
   fwtest::TempFolder elsewhere;
-  ::chmod(elsewhere.Path().c_str(), 0700);
+  ::chmod(elsewhere.Path().c_str(), 0755);
   struct Case {
     const char* what;
     std::function<void(const std::string&)> plant;
+    const char* because;
   };
   const Case cases[] = {
-      {"open to the group", [](const std::string& p) { ::mkdir(p.c_str(), 0700), ::chmod(p.c_str(), 0750); }},
-      {"open to everyone", [](const std::string& p) { ::mkdir(p.c_str(), 0700), ::chmod(p.c_str(), 0777); }},
-      {"sticky like /tmp", [](const std::string& p) { ::mkdir(p.c_str(), 0700), ::chmod(p.c_str(), 01700); }},
-      {"a link to a private folder", [&](const std::string& p) { ::symlink(elsewhere.Path().c_str(), p.c_str()); }},
-      {"a plain file", [](const std::string& p) { fwtest::WriteFile(p, ""), ::chmod(p.c_str(), 0700); }},
+      {"a link to a folder of ours", [&](const std::string& p) { ::symlink(elsewhere.Path().c_str(), p.c_str()); },
+       "is a link"},
+      {"a dangling link", [](const std::string& p) { ::symlink("/nonexistent-kp", p.c_str()); }, "is a link"},
+      {"a plain file", [](const std::string& p) { fwtest::WriteFile(p, ""), ::chmod(p.c_str(), 0700); },
+       "is not a folder"},
   };
+  (void)fw::SpecialFolder::TemporaryRefusal();  // whatever an earlier test left
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     c.plant(Expected());
-    EXPECT_FALSE(fw::SpecialFolder::Temporary()) << c.what;
-    ::chmod(Expected().c_str(), 0700);
+    EXPECT_FALSE(fw::SpecialFolder::Temporary());
+    std::string reason = fw::SpecialFolder::TemporaryRefusal();
+    EXPECT_NE(reason.find("\"" + Expected() + "\""), std::string::npos) << reason;
+    EXPECT_NE(reason.find(c.because), std::string::npos) << reason;
+    EXPECT_EQ(reason.back(), '.');
+    // Told once: asking again, or being refused the same way again, says nothing.
+    EXPECT_EQ(fw::SpecialFolder::TemporaryRefusal(), "");
+    EXPECT_FALSE(fw::SpecialFolder::Temporary());
+    EXPECT_EQ(fw::SpecialFolder::TemporaryRefusal(), "");
     ::unlink(Expected().c_str());
+    // Nothing planted: the folder is made, and nothing is to be told.
+    ASSERT_TRUE(fw::SpecialFolder::Temporary());
+    EXPECT_EQ(fw::SpecialFolder::TemporaryRefusal(), "");
     ::rmdir(Expected().c_str());
   }
+  // Nothing was changed through the link.
+  EXPECT_EQ(ModeOf(elsewhere.Path()), 0755);
 }
 
 TEST_F(TemporaryFolderTest, RefusesAFolderOfAnotherUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
   ASSERT_EQ(::mkdir(Expected().c_str(), 0700), 0);
   ASSERT_EQ(::chown(Expected().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(Expected().c_str(), 0755), 0);
+  (void)fw::SpecialFolder::TemporaryRefusal();
   EXPECT_FALSE(fw::SpecialFolder::Temporary());
+  EXPECT_EQ(ModeOf(Expected()), 0755);  // not ours to change
+  EXPECT_NE(fw::SpecialFolder::TemporaryRefusal().find("belongs to another user"), std::string::npos);
 }
 
 TEST(SpecialFolderFallbackTest, TemporaryWithoutARuntimeFolderIsPerUserInTmp) {

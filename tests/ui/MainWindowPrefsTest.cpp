@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/App.h"
 #include "framework/DialogScript.h"
 #include "framework/FolderItem.h"
+#include "framework/ScreenArea.h"
 #include "framework/Window.h"
 #include "library/Module1.h"
 #include "ui/MainWindow.h"
@@ -86,15 +94,12 @@ class MainWindowPrefsTest : public ::testing::Test {
   // Opens the main window, whose open step reads the file.
   MainWindow& Open() { return MainWindow::Instance(); }
 
-  int SumWidth() const {
-    int s = 0;
-    for (int i = 0; i < fw::Window::ScreenCount(); ++i) s += fw::Window::ScreenAvailableWidth(i);
-    return s;
-  }
-  int MaxHeight() const {
-    int m = 0;
-    for (int i = 0; i < fw::Window::ScreenCount(); ++i) m = std::max(m, fw::Window::ScreenAvailableHeight(i));
-    return m;
+  // The names in the preferences folder, sorted.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   std::string dir_, prefsPath_;
@@ -169,35 +174,71 @@ TEST_F(MainWindowPrefsTest, RoundTripRestoresFrameAndSettings) {
   EXPECT_TRUE(fw::testing::DialogScript::Messages().empty());
 }
 
-TEST_F(MainWindowPrefsTest, FrameTestsAgainstTheScreens) {
+// A stored frame is taken only where its title bar can be seen and grabbed
+// on the screens as they are; else the window keeps the frame it opens with.
+TEST_F(MainWindowPrefsTest, FrameIsTakenOnlyWhenItFitsTheScreens) {
+  if (fw::Window::ScreenCount() != 1) GTEST_SKIP() << "the cases are laid out for one screen";
+  const fw::ScreenArea s = fw::AvailableScreenArea(0);
+  ASSERT_GE(s.width, 689 + 1);
+  ASSERT_GE(s.height, 300 + 1);
+  int defaultLeft, defaultTop;
+  {
+    MainWindow& w = Open();
+    defaultLeft = w.Left(), defaultTop = w.Top();
+    fw::ImplicitInstance<MainWindow>::Forget();
+  }
+  const int right = s.left + s.width, bottom = s.top + s.height;
   struct Case {
+    const char* what;
     int left, top, width, height;
     bool accepted;
-  } cases[] = {
-      {SumWidth(), 0, 689, 300, true},  {SumWidth() + 1, 0, 689, 300, false}, {0, MaxHeight(), 689, 300, true},
-      {0, MaxHeight() + 1, 689, 300, false}, {0, 0, 688, 500, false},         {0, 0, 700, 299, false},
-      {-200, -50, 689, 300, true},
+  };
+  const Case cases[] = {
+      {"fits", s.left + 10, s.top + 20, 689, 300, true},
+      {"the whole screen", s.left, s.top, s.width, s.height, true},
+      {"partly off the left", s.left - 200, s.top, 689, 300, true},
+      {"just fitting at the right edge", right - 100, s.top, 689, 300, true},
+      {"one pixel further right", right - 99, s.top, 689, 300, false},
+      {"just fitting at the bottom", s.left, bottom - 100, 689, 300, true},
+      {"one pixel lower", s.left, bottom - 99, 689, 300, false},
+      {"32767 x 32767", s.left, s.top, 32767, 32767, false},
+      {"wider than the screen", s.left, s.top, s.width + 1, 300, false},
+      {"-5000 left", -5000, s.top + 20, 689, 300, false},
+      {"top below the screens", s.left, bottom + 1, 689, 300, false},
+      {"negative top", s.left, s.top - 50, 689, 300, false},
+      {"narrower than the minimum", s.left, s.top, 688, 500, false},
+      {"lower than the minimum", s.left, s.top, 700, 299, false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     PrefsFile f;
     f.left = c.left, f.top = c.top, f.width = c.width, f.height = c.height;
+    f.maximised = true;
     f.quality = 61;
     WriteBytes(prefsPath_, f.Bytes());
     Module1::ResetToStartValues();
     MainWindow& w = Open();
-    SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.width << "x" << c.height);
     if (c.accepted) {
       EXPECT_EQ(w.Left(), c.left);
       EXPECT_EQ(w.Top(), c.top);
       EXPECT_EQ(w.Width(), c.width);
       EXPECT_EQ(w.Height(), c.height);
     } else {
+      EXPECT_EQ(w.Left(), defaultLeft);
+      EXPECT_EQ(w.Top(), defaultTop);
       EXPECT_EQ(w.Width(), 689);
       EXPECT_EQ(w.Height(), 500);
     }
+    EXPECT_EQ(w.isMaximised, c.accepted);
     // A rejected frame drops only the frame: the settings still apply.
     EXPECT_EQ(Module1::jpegQualityValue, 61);
     EXPECT_TRUE(w.ReadPrefs());
+    // And what is written back at quit is a frame that fits.
+    w.WritePrefs();
+    auto back = ReadBytes(prefsPath_);
+    ASSERT_EQ(back.size(), f.Bytes().size());
+    EXPECT_EQ(static_cast<int16_t>((static_cast<uint8_t>(back[12]) << 8) | static_cast<uint8_t>(back[13])),
+              c.accepted ? c.width : 689);
     fw::ImplicitInstance<MainWindow>::Forget();
   }
 }
@@ -298,17 +339,138 @@ TEST_F(MainWindowPrefsTest, MissingOrDamagedFileChangesNothing) {
   EXPECT_EQ(w.Width(), 689);
 }
 
-TEST_F(MainWindowPrefsTest, FailedWriteKeepsTheOldFile) {
+TEST_F(MainWindowPrefsTest, FailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
   MainWindow& w = Open();
   PrefsFile f;
   WriteBytes(prefsPath_, f.Bytes());
-  // The new file cannot be made: its name is taken by a folder.
-  mkdir((dir_ + "/Kestrova Photo Prefs.new").c_str(), 0700);
-  WriteBytes(dir_ + "/Kestrova Photo Prefs.new/keep", "x");
+  // The system refuses the write part-way: the process's file size limit.
+  struct rlimit before;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 10;
+  auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   w.WritePrefs();
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, oldSignal);
   EXPECT_EQ(ReadBytes(prefsPath_), f.Bytes());
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"Kestrova Photo Prefs"}));
   ASSERT_FALSE(fw::testing::DialogScript::Messages().empty());
   EXPECT_EQ(fw::testing::DialogScript::Messages().back(), "NilObject in Write Prefs");
+}
+
+// Another instance writing at the same moment, or a folder left under the old
+// fixed temporary name, must neither break saving nor lose the other's file.
+TEST_F(MainWindowPrefsTest, WritesNeverShareATemporaryName) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+    std::function<void(const std::string&)> check;
+  };
+  const Case cases[] = {
+      {"a folder named like the temporary file",
+       [](const std::string& p) {
+         ::mkdir(p.c_str(), 0700);
+         WriteBytes(p + "/keep", "x");
+       },
+       [](const std::string& p) { EXPECT_EQ(ReadBytes(p + "/keep"), "x"); }},
+      {"another instance's file being written",
+       [](const std::string& p) { WriteBytes(p, "half of another"); },
+       [](const std::string& p) { EXPECT_EQ(ReadBytes(p), "half of another"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string planted = dir_ + "/Kestrova Photo Prefs.new";
+    c.plant(planted);
+    WriteBytes(prefsPath_, "old");
+    MainWindow& w = Open();
+    Module1::jpegQualityValue = 77;
+    w.WritePrefs();
+    EXPECT_TRUE(fw::testing::DialogScript::Messages().empty());
+    std::string b = ReadBytes(prefsPath_);
+    ASSERT_EQ(b.size(), 43u);
+    EXPECT_EQ((static_cast<uint8_t>(b[38]) << 8) | static_cast<uint8_t>(b[39]), 77);
+    c.check(planted);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"Kestrova Photo Prefs", "Kestrova Photo Prefs.new"}));
+    fw::ImplicitInstance<MainWindow>::Forget();
+    std::filesystem::remove_all(planted);
+    fw::testing::DialogScript::Clear();
+  }
+}
+
+TEST_F(MainWindowPrefsTest, NoPreferencesFolderIsReportedOnRead) {
+  // Neither the setting nor the home folder can hold a folder: below a file.
+  WriteBytes(dir_ + "/plain", "");
+  setenv("XDG_CONFIG_HOME", (dir_ + "/plain/config").c_str(), 1);
+  const char* oldHome = getenv("HOME");
+  std::string home = oldHome ? oldHome : "";
+  setenv("HOME", (dir_ + "/plain").c_str(), 1);
+  MainWindow& w = Open();
+  auto messages = fw::testing::DialogScript::Messages();
+  EXPECT_EQ(messages, (std::vector<std::string>{"NilObject in Read Prefs"}));
+  EXPECT_FALSE(w.ReadPrefs());
+  if (oldHome)
+    setenv("HOME", home.c_str(), 1);
+  else
+    unsetenv("HOME");
+}
+
+// A file that is there but cannot be read must not be replaced by defaults at
+// quit; the user hears of it once, at start.
+TEST_F(MainWindowPrefsTest, UnreadableFileIsLeftAloneAndToldOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+    std::function<void(const std::string&)> check;
+    bool rootCanRead;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); },
+       [](const std::string& p) {
+         struct stat st;
+         ASSERT_EQ(::lstat(p.c_str(), &st), 0);
+         EXPECT_TRUE(S_ISFIFO(st.st_mode));
+       },
+       false},
+      {"a folder",
+       [](const std::string& p) {
+         ::mkdir(p.c_str(), 0700);
+         WriteBytes(p + "/inside", "x");
+       },
+       [](const std::string& p) { EXPECT_EQ(ReadBytes(p + "/inside"), "x"); }, false},
+      {"mode 000",
+       [](const std::string& p) {
+         WriteBytes(p, PrefsFile().Bytes());
+         ::chmod(p.c_str(), 0);
+       },
+       [](const std::string& p) {
+         ::chmod(p.c_str(), 0600);
+         EXPECT_EQ(ReadBytes(p), PrefsFile().Bytes());
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.rootCanRead && ::geteuid() == 0) continue;  // root reads it anyway
+    c.plant(prefsPath_);
+    Module1::ResetToStartValues();
+    MainWindow& w = Open();
+    EXPECT_EQ(Module1::jpegQualityValue, 80);
+    // At quit, from the settings dialog, and on a second read: nothing more,
+    // and the user told once.
+    w.WritePrefs();
+    w.RestoreDefaults();
+    EXPECT_FALSE(w.ReadPrefs());
+    auto messages = fw::testing::DialogScript::Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("\"" + prefsPath_ + "\" could not be read"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("will not change"), std::string::npos) << messages[0];
+    c.check(prefsPath_);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"Kestrova Photo Prefs"}));
+    fw::ImplicitInstance<MainWindow>::Forget();
+    std::filesystem::remove_all(prefsPath_);
+    fw::testing::DialogScript::Clear();
+  }
 }
 
 }  // namespace
