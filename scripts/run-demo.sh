@@ -4,6 +4,23 @@
 # time by the fixture code), presented to the program as a mounted volume.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Without a display the window would open nowhere and the demo would seem to
+# hang; say so before installing or building anything. A Qt platform chosen
+# explicitly (QT_QPA_PLATFORM) is taken as meant.
+if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo "; fi
+  cat >&2 <<EOF
+run-demo: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set),
+so Kestrova Photo would have nowhere to show its window.
+Run this from a terminal in a desktop session, or under a virtual X server:
+  ${sudo}apt-get install xvfb
+  xvfb-run -a bash scripts/run-demo.sh
+EOF
+  exit 1
+fi
+
 bash scripts/setup.sh
 BUILD_DIR="${KESTROVA_BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
