@@ -24,7 +24,7 @@
 #include "framework/Application.h"
 #include "framework/DialogScript.h"
 #include "framework/FolderItem.h"
-#include "library/BuildListThread.h"
+#include "ui/BuildListThread.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
 

@@ -48,8 +48,11 @@ class WindowWidget : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* e) override {
-    // The user closed it: the window's own Close does the work.
     e->ignore();
+    // A sheet belongs to the job that shows it, which closes it when done;
+    // closed by the user it would vanish from under that job.
+    if (owner_.Frame() == WindowFrame::Sheet) return;
+    // The user closed it: the window's own Close does the work.
     QTimer::singleShot(0, this, [this] { owner_.Close(); });
   }
   void resizeEvent(QResizeEvent* e) override {
@@ -239,7 +242,8 @@ void Window::SetFrame(WindowFrame f) {
     case WindowFrame::Document: flags = Qt::Window; break;
     case WindowFrame::MovableModal: flags = Qt::Dialog; break;
     case WindowFrame::Modal: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
-    case WindowFrame::Sheet: flags = Qt::Dialog | Qt::Sheet; break;
+    // No close box: see closeEvent.
+    case WindowFrame::Sheet: flags = Qt::Dialog | Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
     case WindowFrame::Floating: flags = Qt::Tool; break;
     case WindowFrame::Plain: flags = Qt::Window | Qt::FramelessWindowHint; break;
   }
@@ -394,6 +398,23 @@ void Window::Close() {
 }
 
 bool Window::IsOpen() const { return opened_ && !closing_; }
+
+namespace testing {
+
+void UserCloses(Window& w) {
+  if (WindowWidget* f = w.impl().frame.data()) {
+    QCloseEvent e;
+    QApplication::sendEvent(f, &e);
+  }
+}
+
+bool HasCloseBox(Window& w) {
+  WindowWidget* f = w.impl().frame.data();
+  // Without customised hints the window manager adds its usual close box.
+  return f && (!(f->windowFlags() & Qt::CustomizeWindowHint) || (f->windowFlags() & Qt::WindowCloseButtonHint));
+}
+
+}  // namespace testing
 
 void Window::Refresh() {
   if (impl_->frame) impl_->frame->update();

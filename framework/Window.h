@@ -101,6 +101,13 @@ class Window {
   friend class ImplicitInstance;
 };
 
+namespace testing {
+// What the window's close box does: the user asks the window to close.
+void UserCloses(Window& w);
+// Whether the window's frame offers a close box.
+bool HasCloseBox(Window& w);
+}  // namespace testing
+
 // Live implicit instances, so that the runtime can drop those still open at
 // exit while the platform is up (a window outliving it would crash).
 void RegisterImplicitInstance(void (*forget)());

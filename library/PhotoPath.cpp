@@ -1,7 +1,5 @@
 #include "library/PhotoPath.h"
 
-#include <stdlib.h>
-
 namespace {
 
 std::vector<std::string> SplitAt(const std::string& s, char sep) {
@@ -18,27 +16,6 @@ std::vector<std::string> SplitAt(const std::string& s, char sep) {
   }
 }
 
-// The real path of p, or of its nearest existing parent with the rest
-// appended; empty when nothing of it resolves.
-std::string RealPath(const std::string& p) {
-  std::string head = p, tail;
-  while (!head.empty()) {
-    if (char* real = ::realpath(head.c_str(), nullptr)) {
-      std::string r(real);
-      ::free(real);
-      if (tail.empty()) return r;
-      return (r == "/" ? "" : r) + "/" + tail;
-    }
-    size_t slash = head.rfind('/');
-    if (slash == std::string::npos) return {};
-    std::string name = head.substr(slash + 1);
-    tail = tail.empty() ? name : name + "/" + tail;
-    head = slash == 0 ? "/" : head.substr(0, slash);
-    if (slash == 0 && name.empty()) return {};
-  }
-  return {};
-}
-
 fw::Ref<fw::FolderItem> Walk(const fw::FolderItem& photos, const std::vector<std::string>& parts) {
   if (parts.empty()) return nullptr;
   fw::Ref<fw::FolderItem> item;
@@ -52,6 +29,17 @@ fw::Ref<fw::FolderItem> Walk(const fw::FolderItem& photos, const std::vector<std
 }
 
 }  // namespace
+
+fw::Ref<fw::FolderItem> PhotoPath::PhotosFolder(const fw::FolderItem& volume) {
+  fw::Ref<fw::FolderItem> photos = volume.Child("Photos");
+  return photos && StaysInside(*photos, volume) ? photos : nullptr;
+}
+
+fw::Ref<fw::FolderItem> PhotoPath::DatabaseFile(const fw::FolderItem& volume) {
+  fw::Ref<fw::FolderItem> photos = PhotosFolder(volume);
+  fw::Ref<fw::FolderItem> file = photos ? photos->Child("Photo Database") : nullptr;
+  return file && StaysInside(*file, volume) ? file : nullptr;
+}
 
 bool PhotoPath::IsSafeComponent(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -87,8 +75,8 @@ fw::Ref<fw::FolderItem> PhotoPath::Resolve(const fw::FolderItem& photos, const s
 }
 
 bool PhotoPath::StaysInside(const fw::FolderItem& item, const fw::FolderItem& folder) {
-  std::string base = RealPath(folder.NativePath());
-  std::string path = RealPath(item.NativePath());
+  std::string base = folder.RealPath();
+  std::string path = item.RealPath();
   if (base.empty() || path.empty()) return false;
   if (base == "/") return path.size() > 1;
   return path.size() > base.size() && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/';

@@ -12,6 +12,12 @@
 
 class PhotoPath {
  public:
+  // The "Photos" folder of a volume's root, nil when it leads (through a
+  // link) outside the volume. It need not exist.
+  static fw::Ref<fw::FolderItem> PhotosFolder(const fw::FolderItem& volume);
+  // The "Photo Database" in that folder, nil when either leads outside the volume.
+  static fw::Ref<fw::FolderItem> DatabaseFile(const fw::FolderItem& volume);
+
   // A name that can only mean one entry of a folder.
   static bool IsSafeComponent(const std::string& name);
 

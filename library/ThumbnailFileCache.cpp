@@ -14,11 +14,11 @@ constexpr int64_t kLargestWindow = 256 * 1024;
 }  // namespace
 
 fw::Ref<fw::FolderItem> ThumbnailFileCache::DiskModeFile(int32_t volume, const std::string& stored) {
-  if (!photos_ || volume != volume_) {
+  if (volume != volume_) {
     fw::Ref<fw::FolderItem> root = fw::Volume(volume);
     if (!root) throw fw::NilObjectException("no volume " + std::to_string(volume));
-    photos_ = root->Child("Photos");
-    if (!photos_) throw fw::NilObjectException("no Photos folder on volume " + std::to_string(volume));
+    photos_ = PhotoPath::PhotosFolder(*root);
+    photosRefused_ = !photos_;
     volume_ = volume;
     resolved_.clear();
     lastStored_.clear();
@@ -26,6 +26,7 @@ fw::Ref<fw::FolderItem> ThumbnailFileCache::DiskModeFile(int32_t volume, const s
   } else if (lastResolved_ && stored == lastStored_) {
     return lastResolved_;
   }
+  if (!photos_) return nullptr;
   auto it = resolved_.find(stored);
   if (it == resolved_.end()) it = resolved_.emplace(stored, PhotoPath::ThumbnailFile(*photos_, stored)).first;
   lastStored_ = stored;

@@ -20,9 +20,12 @@ class ThumbnailFileCache {
   ThumbnailFileCache& operator=(const ThumbnailFileCache&) = delete;
 
   // The thumbnail file of a stored "/"-separated path below the Photos folder
-  // of volume; nil when the path is refused. A missing volume raises
+  // of volume; nil when the path is refused, and for every path when the
+  // Photos folder itself leads outside the volume. A missing volume raises
   // NilObjectException.
   fw::Ref<fw::FolderItem> DiskModeFile(int32_t volume, const std::string& stored);
+  // The volume's Photos folder was refused for leading outside it.
+  bool PhotosFolderRefused() const { return photosRefused_; }
 
   // Whether file exists; a file this cache has open is known to.
   bool Exists(const fw::FolderItem& file) const;
@@ -43,6 +46,7 @@ class ThumbnailFileCache {
 
   int32_t volume_ = -1;
   fw::Ref<fw::FolderItem> photos_;
+  bool photosRefused_ = false;
   std::map<std::string, fw::Ref<fw::FolderItem>> resolved_;
   // The last lookup again, as consecutive photos mostly share one file.
   std::string lastStored_;

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <iterator>
 
+#include "framework/CpuFeatures.h"
 #include "imaging/Module1Decoders.h"
+#include "imaging/StoredFormatTable.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -19,21 +21,6 @@ constexpr uint32_t kBlack = 0xFF000000u;
 // What a new picture shows where nothing is drawn on it.
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-// x = (50 - w) / 2, y = (41 - h) / 2 with the fraction dropped.
-constexpr ThumbnailPlacement kRows[] = {
-    {38400, true, true, 0, 0, 50, 41, false},
-    {12800, true, true, 4, 0, 41, 41, false},
-    {8192, true, true, 4, 0, 41, 41, false},
-    {6160, true, true, 4, 0, 41, 41, false},
-    {4100, false, false, 0, 0, 50, 41, true},
-    {3108, true, false, 4, 2, 42, 37, false},
-    {2520, true, false, 4, 5, 42, 30, false},
-};
-
-const Module1::ThumbFormat* FormatFor(int32_t byteSize) {
-  return Module1::FormatForByteSize(byteSize, Module1::kUsedByCreateThumPics);
-}
-
 // --- 5-6-5 slots straight into the thumbnail ------------------------------------
 //
 // The slots drawn at their own size are 5-6-5, and their pixels land in the
@@ -45,7 +32,7 @@ const Module1::ThumbFormat* FormatFor(int32_t byteSize) {
 inline void Fill(uint32_t* to, int n, uint32_t v) {
   int i = 0;
 #if defined(KP_THUMB_SSE2)
-  if (n >= 4) {
+  if (n >= 4 && fw::Simd() >= fw::SimdLevel::kSse2) {
     const __m128i vv = _mm_set1_epi32(static_cast<int>(v));
     for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), vv);
     if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 4), vv);
@@ -115,57 +102,32 @@ fw::Ref<fw::Picture> NewThumbnail() {
 
 }  // namespace
 
-namespace {
-
-// A row of the table with its decoder's format, looked up once.
-struct Resolved {
-  const ThumbnailPlacement* row;
-  const Module1::ThumbFormat* format;
-};
-
-const Resolved* Lookup(int32_t byteSize) {
-  static const auto table = [] {
-    std::array<Resolved, std::size(kRows)> t{};
-    for (size_t i = 0; i < t.size(); ++i) t[i] = {&kRows[i], FormatFor(kRows[i].byteSize)};
-    return t;
-  }();
-  for (const Resolved& r : table)
-    if (r.row->byteSize == byteSize) return r.format ? &r : nullptr;
-  return nullptr;
+const StoredFormat* ThumbnailSizeTable::Find(int32_t byteSize, const StoredFormatTable& formats, uint32_t user) {
+  const StoredFormat* f = formats.ForUser(byteSize, 0, user);
+  return f && f->thumbnail && f->decoder ? f : nullptr;
 }
 
-int64_t BytesOf(const Module1::ThumbFormat& f) {
-  return int64_t{f.width} * f.height * (f.layout == Module1::PixelLayout::BGRX32 ? 4 : 2);
+int64_t ThumbnailSizeTable::BytesNeeded(int32_t byteSize, const StoredFormatTable& formats, uint32_t user) {
+  const StoredFormat* f = Find(byteSize, formats, user);
+  return f ? f->BytesNeeded() : 0;
 }
 
-}  // namespace
-
-const ThumbnailPlacement* ThumbnailSizeTable::Find(int32_t byteSize) {
-  const Resolved* r = Lookup(byteSize);
-  return r ? r->row : nullptr;
-}
-
-int64_t ThumbnailSizeTable::BytesNeeded(int32_t byteSize) {
-  const Resolved* r = Lookup(byteSize);
-  return r ? BytesOf(*r->format) : 0;
-}
-
-fw::Ref<fw::Picture> ThumbnailSizeTable::Build(std::string_view slot, int32_t byteSize) {
-  const Resolved* entry = Lookup(byteSize);
-  if (!entry) return nullptr;
-  const ThumbnailPlacement* row = entry->row;
-  const Module1::ThumbFormat* format = entry->format;
+fw::Ref<fw::Picture> ThumbnailSizeTable::Build(std::string_view slot, int32_t byteSize,
+                                               const StoredFormatTable& formats, uint32_t user) {
+  const StoredFormat* format = Find(byteSize, formats, user);
+  if (!format) return nullptr;
+  const ThumbnailPlacement& row = *format->thumbnail;
   // A slot too short for its decoder gives nothing, as the decoder would.
-  if (static_cast<int64_t>(slot.size()) < BytesOf(*format)) return nullptr;
+  if (static_cast<int64_t>(slot.size()) < format->BytesNeeded()) return nullptr;
 
-  if (!row->scaled && format->layout == Module1::PixelLayout::RGB565) {
-    // Slots are little-endian whatever the decoders' table says of screens.
+  if (!row.scaled && format->layout == PixelLayout::RGB565) {
+    // Slots are little-endian whatever the table says of screens.
     auto pic = NewThumbnail();
     if (!pic) return nullptr;
     const auto* src = reinterpret_cast<const uint8_t*>(slot.data());
     const int sw = format->width;
-    PaintRows(*pic, *row, SpanOf(*row, sw, format->height), [&](uint32_t* to, int sy, int count) {
-      Module1::DrawRGB565Row(src + (int64_t(sy) * sw + (std::max(0, row->left) - row->left)) * 2, to, count);
+    PaintRows(*pic, row, SpanOf(row, sw, format->height), [&](uint32_t* to, int sy, int count) {
+      Module1::DrawRGB565Row(src + (int64_t(sy) * sw + (std::max(0, row.left) - row.left)) * 2, to, count);
     });
     return pic;
   }
@@ -174,17 +136,17 @@ fw::Ref<fw::Picture> ThumbnailSizeTable::Build(std::string_view slot, int32_t by
   block.LittleEndian = true;
   fw::Ref<fw::Picture> decoded = format->decoder(block, format->width, format->height);
   if (!decoded) return nullptr;
-  if (row->scaled && (decoded->Width() != row->width || decoded->Height() != row->height)) {
-    decoded = decoded->Scaled(row->width, row->height);
+  if (row.scaled && (decoded->Width() != row.width || decoded->Height() != row.height)) {
+    decoded = decoded->Scaled(row.width, row.height);
     if (!decoded) return nullptr;
   }
   auto pic = NewThumbnail();
   if (!pic) return nullptr;
   const fw::Picture& src = *decoded;
-  const Span span = SpanOf(*row, src.Width(), src.Height());
-  PaintRows(*pic, *row, span, [&](uint32_t* to, int sy, int count) {
+  const Span span = SpanOf(row, src.Width(), src.Height());
+  PaintRows(*pic, row, span, [&](uint32_t* to, int sy, int count) {
     // The decoders' pictures are opaque: their words copy as they are.
-    const uint32_t* from = src.RGBSurface().Row(sy) + (span.x0 - row->left);
+    const uint32_t* from = src.RGBSurface().Row(sy) + (span.x0 - row.left);
     std::copy(from, from + count, to);
   });
   return pic;

@@ -8,11 +8,9 @@ BUILD_DIR="${KESTROVA_BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR"
 
+# One line for the fuzzer (runs, time, result); its own output is in build-fuzz/fuzz.log.
 fuzz_status=0
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}" bash scripts/fuzz.sh || fuzz_status=$?
-if [ "$fuzz_status" -ne 0 ]; then
-  echo "The Photo Database fuzzer failed (status $fuzz_status); see build-fuzz/fuzz-artifacts/." >&2
-fi
 
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
 exit "$fuzz_status"

@@ -1,25 +1,40 @@
-// libFuzzer target: arbitrary bytes as a disk-mode iPod's Photo Database,
-// through the image records, the album records and the thumbnail stage. The
-// stages may end with the loader's own failures; anything else is a finding.
+// libFuzzer target: arbitrary bytes as a disk-mode iPod's Photo Database and
+// its thumbnail file, through the image records, the album records and the
+// thumbnail stage. It links the readers alone: no window, no GUI platform.
+// The stages may end with the loader's own failures; anything else (a crash,
+// a read out of bounds, a leak, a hang) is a finding.
+//
+// Input: a little-endian 32-bit length, that many bytes of database, then
+// the bytes of the .ithmb file its thumbnail paths name. An input whose
+// length does not fit is a database alone (as the kept findings are).
 #include <stdlib.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string>
 
-#include "framework/Application.h"
-#include "framework/DialogScript.h"
 #include "framework/Exceptions.h"
 #include "framework/FolderItem.h"
-#include "library/BuildListThread.h"
 #include "library/Module1.h"
+#include "library/PhotoDatabaseReader.h"
+#include "library/PhotoPath.h"
+#include "library/ProgressSink.h"
+#include "library/ThumbnailLoader.h"
 #include "tests/fixtures/IpodLibrary.h"
 
 namespace {
 
-class FuzzLoader : public BuildListThread {
- protected:
-  void YieldStep() override {}
+class QuietSink : public ProgressSink {
+ public:
+  void SetStage(const std::string&) override {}
+  void SetPart(const std::string&) override {}
+  void SetMaximum(int) override {}
+  void SetValue(int) override {}
+  void Step(int) override {}
+  void Message(const std::string&) override {}
+  void Yield() override {}
 };
 
 int g_volume = -1;
@@ -30,13 +45,22 @@ void RemoveFolders() {
   fixtures::RemoveTree(g_runtime);
 }
 
+// The thumbnail bytes go into each file of the Thumbs folder that the
+// database names (a few at most), and nowhere else.
+void WriteThumbnailFiles(const std::string& ithmb) {
+  fw::Ref<fw::FolderItem> photos = PhotoPath::PhotosFolder(*fw::Volume(g_volume));
+  const std::string thumbs = g_folder + "/Photos/Thumbs";
+  std::set<std::string> written;
+  for (int32_t i = 0; i < Module1::totalImages && written.size() < 4; ++i) {
+    fw::Ref<fw::FolderItem> f = PhotoPath::ThumbnailFile(*photos, Module1::aThumbFile(i));
+    if (!f || f->Parent()->NativePath() != thumbs || !written.insert(f->NativePath()).second) continue;
+    fixtures::WriteFile(f->NativePath(), ithmb);
+  }
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static fw::Runtime runtime(*argc, *argv);
-  fw::testing::DialogScript::Install();
-  // A volume with real thumbnail files, so that paths in the input can name them.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   g_folder = fixtures::MakeTempFolder("kp-fuzz-volume");
   g_runtime = fixtures::MakeTempFolder("kp-fuzz-runtime");
   std::atexit(RemoveFolders);
@@ -46,23 +70,34 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   ::setenv("KESTROVA_VOLUMES", g_folder.c_str(), 1);
   for (int i = 0; i < fw::VolumeCount(); ++i)
     if (fw::Volume(i)->NativePath() == g_folder) g_volume = i;
-  return 0;
+  return g_volume >= 0 ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string database(reinterpret_cast<const char*>(data), size), ithmb;
+  if (size >= 4) {
+    uint32_t length;
+    std::memcpy(&length, data, 4);
+    if (length <= size - 4) {
+      database.assign(reinterpret_cast<const char*>(data) + 4, length);
+      ithmb.assign(reinterpret_cast<const char*>(data) + 4 + length, size - 4 - length);
+    }
+  }
+
   Module1::ResetToStartValues();
   Module1::currentiPod = g_volume;
-  fw::testing::DialogScript::Clear();
-  FuzzLoader loader;
-  loader.MakeSplitters();
+  QuietSink sink;
+  PhotoDatabaseReader reader(sink);
+  reader.MakeSplitters();
   try {
-    if (loader.ReadImageRecordBytes(std::string(reinterpret_cast<const char*>(data), size)) && !Module1::CancelList)
-      loader.ReadAlbumRecords();
+    if (reader.ReadImageRecordBytes(std::move(database)) && !Module1::CancelList) reader.ReadAlbumRecords();
   } catch (const fw::OutOfBoundsException&) {
     // More records than their list counts: the run's own failure.
     return 0;
   }
   Module1::CancelList = false;
-  loader.CreateThumPics();
+  if (!ithmb.empty()) WriteThumbnailFiles(ithmb);
+  ThumbnailLoader thumbnails(sink, nullptr);
+  thumbnails.CreateThumPics();
   return 0;
 }

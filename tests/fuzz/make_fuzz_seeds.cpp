@@ -1,5 +1,7 @@
-// Writes a seed corpus for fuzz_photo_database: small Photo Databases of each
-// generation, with full-resolution records, titles and albums.
+// Writes a seed corpus for fuzz_photo_database: small libraries of each
+// generation, with full-resolution records, titles and albums, each as a
+// length-prefixed Photo Database followed by its thumbnail file.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -23,7 +25,14 @@ int main(int argc, char** argv) {
       fixtures::IpodLibrary lib(g(), 3, o);
       lib.AddLibraryAlbum();
       lib.AddAlbum(variant == 1 ? std::optional<std::string>("Album") : std::nullopt, {2, 0});
-      fixtures::WriteFile(dir + "/seed-" + std::to_string(n++) + ".photodb", lib.DatabaseBytes());
+      const std::string db = lib.DatabaseBytes();
+      const fixtures::StoredFormat* thumb = lib.FormatOfRole(fixtures::Role::Thumbnail);
+      std::string ithmb;
+      for (const auto& [name, file] : lib.files)
+        if (thumb && name.rfind("F" + std::to_string(thumb->formatId) + "_", 0) == 0) ithmb = file.Bytes();
+      const uint32_t length = static_cast<uint32_t>(db.size());
+      std::string seed(reinterpret_cast<const char*>(&length), 4);
+      fixtures::WriteFile(dir + "/seed-" + std::to_string(n++) + ".photodb", seed + db + ithmb);
     }
   }
   return 0;

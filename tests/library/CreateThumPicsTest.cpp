@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "LoaderTestSupport.h"
-#include "device/MobileDevice.h"
+#include "library/MobileDeviceState.h"
 
 namespace {
 
@@ -82,11 +85,11 @@ TEST_P(ThumbnailPixels, EveryThumbnailMatchesItsPattern) {
     ASSERT_NE(Module1::aThumbnails(i), nullptr) << i;
     ExpectThumbnail(lib, i, *Module1::aThumbnails(i));
   }
-  ProgressWindowMain& sheet = ProgressWindowMain::Instance();
-  EXPECT_EQ(sheet.StatusText1.Text(), "Loading Thumbnails...   1 of 5");
-  EXPECT_EQ(sheet.StatusText2.Text(), "Part 3 of 3");
-  EXPECT_EQ(sheet.ProgressBar1.Value(), 5);
-  EXPECT_EQ(sheet.ProgressBar1.Maximum(), 5);
+  const loadertest::RecordingSink& sheet = loader.sink;
+  EXPECT_EQ(sheet.stage, "Loading Thumbnails...   1 of 5");
+  EXPECT_EQ(sheet.part, "Part 3 of 3");
+  EXPECT_EQ(sheet.value, 5);
+  EXPECT_EQ(sheet.maximum, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, ThumbnailPixels,
@@ -143,7 +146,7 @@ TEST_F(LoaderTest, ScaledThumbnailSizesFillTheirRectangles) {
   }
 }
 
-TEST_F(LoaderTest, MissingThumbnailFileLeavesThatPhotoWithoutPicture) {
+TEST_F(LoaderTest, MissingThumbnailFileLeavesThatPhotoWithoutPictureAndSaysSoOnce) {
   IpodLibrary lib(fixtures::IpodNano(), 4, {.writeAllSlots = false});
   lib.MoveThumbnailToMissingFile(2);
   Present(lib);
@@ -152,12 +155,25 @@ TEST_F(LoaderTest, MissingThumbnailFileLeavesThatPhotoWithoutPicture) {
 
   loader.CreateThumPics();
 
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Messages(), std::vector<std::string>{ThumbnailLoader::kMissingThumbnails("Thumbs/F1031_99.ithmb", 1)});
   EXPECT_EQ(Module1::aThumbnails(2), nullptr);
   for (int i : {0, 1, 3}) {
     ASSERT_NE(Module1::aThumbnails(i), nullptr);
     ExpectThumbnail(lib, i, *Module1::aThumbnails(i));
   }
+  EXPECT_FALSE(Module1::CancelList);
+}
+
+TEST_F(LoaderTest, MissingThumbsFolderIsToldOnceForAllItsPhotos) {
+  IpodLibrary lib(fixtures::IpodNano(), 5, {.writeAllSlots = false});
+  Present(lib);
+  Load();
+  std::filesystem::remove_all(folder + "/Photos/Thumbs");
+
+  loader.CreateThumPics();
+
+  EXPECT_EQ(Messages(), std::vector<std::string>{ThumbnailLoader::kMissingThumbnails("Thumbs/F1031_1.ithmb", 5)});
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Module1::aThumbnails(i), nullptr);
   EXPECT_FALSE(Module1::CancelList);
 }
 
@@ -177,34 +193,73 @@ TEST_F(LoaderTest, SizesOutsideTheTableGiveNoPictureAndAreNotRead) {
   EXPECT_FALSE(Module1::CancelList);
 }
 
-TEST_F(LoaderTest, SlotPastTheEndOfItsFileEndsTheStage) {
-  IpodLibrary lib(fixtures::IpodNano(), 4, {.writeAllSlots = false});
+// One bad slot costs only its photo: it gets the plain filled picture, the
+// failure is told once, and every later photo still gets its thumbnail.
+struct BadSlot {
+  const char* label;
+  const char* message;
+  // Spoils the slots of photos 1 and 3 (of 5), all in F1031_1.ithmb.
+  std::function<void(const std::string& thumbs)> spoil;
+};
+
+void PrintTo(const BadSlot& b, std::ostream* os) { *os << b.label; }
+
+class BadThumbnailSlot : public LoaderTest, public ::testing::WithParamInterface<BadSlot> {};
+
+TEST_P(BadThumbnailSlot, CostsOnlyThatPhoto) {
+  IpodLibrary lib(fixtures::IpodNano(), 5, {.writeAllSlots = false});
+  // Photos 1 and 3 in a file of their own, so that a bad file spoils only them.
+  fixtures::VariantRecord* v1 = nullptr;
+  for (int i : {1, 3})
+    for (fixtures::VariantRecord& v : lib.db.photos[i].variants)
+      if (v.byteSize == 3108) {
+        v.path = ":Thumbs:F1031_7.ithmb";
+        v1 = &v;
+      }
+  ASSERT_NE(v1, nullptr);
   Present(lib);
+  const std::string thumbs = folder + "/Photos/Thumbs";
+  std::filesystem::copy_file(thumbs + "/F1031_1.ithmb", thumbs + "/F1031_7.ithmb");
   Load();
-  // Photo 2's slot starts 100 bytes before the end of the file.
-  const std::string path = folder + "/Photos/Thumbs/F1031_1.ithmb";
-  Module1::aThumbInfo(2, 1) = static_cast<int32_t>(std::filesystem::file_size(path)) - 100;
-  Module1::CancelList = false;
+  GetParam().spoil(thumbs);
 
   loader.CreateThumPics();
 
-  EXPECT_EQ(Messages(), std::vector<std::string>{"OutOfBounds in CreateThumbPics"});
-  EXPECT_NE(Module1::aThumbnails(0), nullptr);
-  EXPECT_NE(Module1::aThumbnails(1), nullptr);
-  EXPECT_EQ(Module1::aThumbnails(2), nullptr);
-  EXPECT_EQ(Module1::aThumbnails(3), nullptr);
+  EXPECT_EQ(Messages(), std::vector<std::string>{GetParam().message});
+  for (int i : {0, 2, 4}) {
+    ASSERT_NE(Module1::aThumbnails(i), nullptr) << i;
+    ExpectThumbnail(lib, i, *Module1::aThumbnails(i));
+  }
+  for (int i : {1, 3}) {
+    ASSERT_NE(Module1::aThumbnails(i), nullptr) << i;
+    EXPECT_EQ(PixelOf(*Module1::aThumbnails(i), 25, 20), kBlack);
+  }
+  EXPECT_FALSE(Module1::CancelList);
 }
 
-TEST_F(LoaderTest, NegativeSlotOffsetEndsTheStageLikeAShortSlot) {
-  IpodLibrary lib(fixtures::IpodNano(), 2, {.writeAllSlots = false});
-  Present(lib);
-  Load();
-  Module1::aThumbInfo(0, 1) = -4;
-
-  loader.CreateThumPics();
-  EXPECT_EQ(Messages(), std::vector<std::string>{"OutOfBounds in CreateThumbPics"});
-  EXPECT_EQ(Module1::aThumbnails(0), nullptr);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Spoils, BadThumbnailSlot,
+    ::testing::Values(
+        BadSlot{"PastTheEnd", "OutOfBounds in CreateThumbPics",
+                [](const std::string&) {
+                  for (int i : {1, 3}) Module1::aThumbInfo(i, 1) = 0x7FFFFF00;
+                }},
+        BadSlot{"NegativeOffset", "OutOfBounds in CreateThumbPics",
+                [](const std::string&) {
+                  for (int i : {1, 3}) Module1::aThumbInfo(i, 1) = -4;
+                }},
+        BadSlot{"FolderInPlaceOfTheFile", "NilObject in CreateThumbPics",
+                [](const std::string& thumbs) {
+                  std::filesystem::remove(thumbs + "/F1031_7.ithmb");
+                  std::filesystem::create_directory(thumbs + "/F1031_7.ithmb");
+                }},
+        // Opening a pipe with no writer would block for ever.
+        BadSlot{"PipeInPlaceOfTheFile", "NilObject in CreateThumbPics",
+                [](const std::string& thumbs) {
+                  std::filesystem::remove(thumbs + "/F1031_7.ithmb");
+                  ASSERT_EQ(::mkfifo((thumbs + "/F1031_7.ithmb").c_str(), 0600), 0);
+                }}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(LoaderTest, MissingVolumeIsAMissingObject) {
   IpodLibrary lib(fixtures::IpodNano(), 2, {.writeAllSlots = false});
@@ -215,18 +270,6 @@ TEST_F(LoaderTest, MissingVolumeIsAMissingObject) {
   loader.CreateThumPics();
   EXPECT_EQ(Messages(), std::vector<std::string>{"NilObject in CreateThumbPics"});
   EXPECT_EQ(Module1::aThumbnails(0), nullptr);
-}
-
-TEST_F(LoaderTest, ThumbnailFileThatCannotBeOpenedIsAMissingObject) {
-  IpodLibrary lib(fixtures::IpodNano(), 2, {.writeAllSlots = false});
-  Present(lib);
-  Load();
-  // A folder where the file should be exists but cannot be read as a file.
-  std::filesystem::remove(folder + "/Photos/Thumbs/F1031_1.ithmb");
-  std::filesystem::create_directory(folder + "/Photos/Thumbs/F1031_1.ithmb");
-
-  loader.CreateThumPics();
-  EXPECT_EQ(Messages(), std::vector<std::string>{"NilObject in CreateThumbPics"});
 }
 
 TEST_F(LoaderTest, PathsLeavingThePhotosFolderAreRefused) {
@@ -243,8 +286,24 @@ TEST_F(LoaderTest, PathsLeavingThePhotosFolderAreRefused) {
 
   loader.CreateThumPics();
 
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Messages(), std::vector<std::string>{ThumbnailLoader::kMissingThumbnails("../outside.ithmb", 6)});
   for (int i = 0; i < 6; ++i) EXPECT_EQ(Module1::aThumbnails(i), nullptr) << hostile[i];
+  EXPECT_FALSE(Module1::CancelList);
+}
+
+TEST_F(LoaderTest, PhotosFolderLinkedOutsideTheVolumeIsRefused) {
+  IpodLibrary lib(fixtures::IpodNano(), 3, {.writeAllSlots = false});
+  Present(lib);
+  Load();
+  // The real folder moves out of the volume and a link to it takes its place.
+  const std::string outside = runtime + "/elsewhere";
+  std::filesystem::rename(folder + "/Photos", outside);
+  std::filesystem::create_directory_symlink(outside, folder + "/Photos");
+
+  loader.CreateThumPics();
+
+  EXPECT_EQ(Messages(), std::vector<std::string>{ThumbnailLoader::kPhotosFolderRefused()});
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Module1::aThumbnails(i), nullptr);
   EXPECT_FALSE(Module1::CancelList);
 }
 
@@ -261,7 +320,7 @@ TEST_F(LoaderTest, ThumbnailsSwitchedOffGivePhotoZeroABlackPicture) {
   EXPECT_EQ(PixelOf(*Module1::aThumbnails(0), 20, 20), kBlack);
   EXPECT_EQ(Module1::aThumbnails(1), nullptr);
   EXPECT_EQ(Module1::aThumbnails(2), nullptr);
-  EXPECT_EQ(ProgressWindowMain::Instance().ProgressBar1.Value(), 2);
+  EXPECT_EQ(loader.sink.value, 2);
   EXPECT_FALSE(Module1::CancelList);
 }
 
@@ -270,8 +329,8 @@ TEST_F(LoaderTest, CancelGivesTheRemainingPhotosOneSharedPlaceholder) {
   Present(lib);
   Load();
   // Cancel pressed while photo 2 is drawn: seen at the top of photo 3.
-  loader.onYield = [] {
-    if (ProgressWindowMain::Instance().ProgressBar1.Value() == 3) ProgressWindowMain::Instance().CancelButton.Push();
+  loader.onYield = [this] {
+    if (loader.sink.value == 3) Module1::CancelList = true;
   };
 
   loader.CreateThumPics();
@@ -289,14 +348,46 @@ TEST_F(LoaderTest, CancelGivesTheRemainingPhotosOneSharedPlaceholder) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(LoaderTest, NoPhotosStillClearsTheTemporaryFolder) {
+TEST_F(LoaderTest, DeviceLibraryWithNoPhotosStillClearsTheTemporaryFolder) {
   const std::string temp = fw::SpecialFolder::Temporary()->NativePath();
   fixtures::WriteFile(temp + "/old.ithmb", "x");
-  Module1::CancelList = false;
+  Module1::MobileDeviceFound = true;
 
   loader.CreateThumPics();
   EXPECT_FALSE(std::filesystem::exists(temp + "/old.ithmb"));
   EXPECT_FALSE(Module1::CancelList);
+}
+
+// A disk-mode load reads the iPod where it is: whatever stands where the
+// temporary folder should be (a planted file, a foreign folder) costs it nothing.
+TEST_F(LoaderTest, DiskModeLoadNeverTouchesTheTemporaryFolder) {
+  IpodLibrary lib(fixtures::IpodNano(), 2, {.writeAllSlots = false});
+  Present(lib);
+  Load();
+  fixtures::WriteFile(runtime + "/kestrova-photo", "planted");
+
+  loader.CreateThumPics();
+
+  EXPECT_TRUE(Messages().empty());
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(Module1::aThumbnails(i), nullptr);
+    ExpectThumbnail(lib, i, *Module1::aThumbnails(i));
+  }
+  EXPECT_EQ(fixtures::ReadFile(runtime + "/kestrova-photo"), "planted");
+}
+
+TEST_F(LoaderTest, DeviceLibraryWithARefusedTemporaryFolderSaysWhyOnce) {
+  IpodLibrary lib(fixtures::IpodNano(), 2, {.writeAllSlots = false});
+  Present(lib);
+  Load();
+  Module1::MobileDeviceFound = true;
+  fixtures::WriteFile(runtime + "/kestrova-photo", "planted");
+
+  loader.CreateThumPics();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find(runtime + "/kestrova-photo"), std::string::npos) << Messages()[0];
+  loader.CreateThumPics();
+  EXPECT_EQ(Messages().back(), "NilObject in CreateThumbPics");
 }
 
 TEST_F(LoaderTest, StageLineEveryTwentyPhotos) {
@@ -305,7 +396,7 @@ TEST_F(LoaderTest, StageLineEveryTwentyPhotos) {
   Load();
   std::vector<std::string> texts;
   loader.onYield = [&] {
-    std::string t = ProgressWindowMain::Instance().StatusText1.Text();
+    std::string t = loader.sink.stage;
     if (texts.empty() || texts.back() != t) texts.push_back(t);
   };
 
@@ -367,7 +458,7 @@ TEST_F(LoaderTest, DeviceLibraryWithoutReachableDeviceGivesNoThumbnails) {
   EXPECT_EQ(Module1::aThumbnails(0), nullptr);
   EXPECT_EQ(Module1::aThumbnails(1), nullptr);
   // Every photo tried the fetch again, and the text stays until the next count.
-  EXPECT_EQ(ProgressWindowMain::Instance().StatusText1.Text(), "Fetching Thumbnail File...   ");
+  EXPECT_EQ(loader.sink.stage, "Fetching Thumbnail File...   ");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // a crash, a hang or a read outside the file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -67,9 +69,15 @@ Outcome Read(int images, int albums, std::function<void()> check = {}) {
   return o;
 }
 Outcome Nothing() { return Read(0, 0); }
+// Nothing, and the user told why.
+Outcome Damaged() {
+  Outcome o = Nothing();
+  o.messages = {PhotoDatabaseReader::kDamagedDatabase()};
+  return o;
+}
 Outcome EmptyLibrary() {
   Outcome o;
-  o.messages = {BuildListThread::kNoImagesInLibrary()};
+  o.messages = {PhotoDatabaseReader::kNoImagesInLibrary()};
   o.cancel = true;
   return o;
 }
@@ -120,9 +128,9 @@ std::string Truncated(size_t keep) {
 }
 
 const Damage kDamages[] = {
-    {"NotADatabase", [] { return std::string("This is not a photo database, just text."); }, Nothing()},
-    {"Empty", [] { return std::string(); }, Nothing()},
-    {"OnlyTheTag", [] { return std::string("mhfd"); }, Nothing()},
+    {"NotADatabase", [] { return std::string("This is not a photo database, just text."); }, Damaged()},
+    {"Empty", [] { return std::string(); }, Damaged()},
+    {"OnlyTheTag", [] { return std::string("mhfd"); }, Damaged()},
     {"UpperCaseFileTagIsAccepted",
      [] {
        std::string b = Base().Build();
@@ -130,8 +138,8 @@ const Damage kDamages[] = {
        return b;
      },
      Read(3, 2)},
-    {"TruncatedInTheImages", [] { return Truncated(Base().Build().size() / 2); }, Nothing()},
-    {"TruncatedByOneByte", [] { return Truncated(Base().Build().size() - 1); }, Nothing()},
+    {"TruncatedInTheImages", [] { return Truncated(Base().Build().size() / 2); }, Damaged()},
+    {"TruncatedByOneByte", [] { return Truncated(Base().Build().size() - 1); }, Damaged()},
     {"AlbumsFirst",
      [] {
        PhotoDatabaseWriter db = Base();
@@ -379,8 +387,8 @@ TEST_F(LoaderTest, CancelDuringTheImageRecordsKeepsWhatWasReadAndSkipsTheAlbums)
   lib.AddLibraryAlbum();
   Present(lib);
   // Pressed while record 3 is read; seen before record 4.
-  loader.onYield = [] {
-    if (ProgressWindowMain::Instance().ProgressBar1.Value() == 4) ProgressWindowMain::Instance().CancelButton.Push();
+  loader.onYield = [this] {
+    if (loader.sink.value == 4) Module1::CancelList = true;
   };
 
   Load();
@@ -391,7 +399,7 @@ TEST_F(LoaderTest, CancelDuringTheImageRecordsKeepsWhatWasReadAndSkipsTheAlbums)
   EXPECT_EQ(Module1::aImageName(4), "");
   EXPECT_EQ(Module1::aImageInfo(4, 0), 0u);
   EXPECT_EQ(Module1::totalAlbums, 0);
-  EXPECT_EQ(ProgressWindowMain::Instance().ProgressBar1.Value(), 5);
+  EXPECT_EQ(loader.sink.value, 5);
   EXPECT_TRUE(Messages().empty());
 }
 
@@ -401,9 +409,9 @@ TEST_F(LoaderTest, CancelDuringTheAlbumsKeepsTheAlbumsRead) {
   lib.AddAlbum("Second", {1, 2});
   lib.AddAlbum("Third", {3});
   Present(lib);
-  loader.onYield = [] {
-    ProgressWindowMain& sheet = ProgressWindowMain::Instance();
-    if (sheet.StatusText2.Text() == "Part 2 of 3" && sheet.ProgressBar1.Value() == 1) sheet.CancelButton.Push();
+  loader.onYield = [this] {
+    const loadertest::RecordingSink& sheet = loader.sink;
+    if (sheet.part == "Part 2 of 3" && sheet.value == 1) Module1::CancelList = true;
   };
 
   Load();
@@ -414,7 +422,7 @@ TEST_F(LoaderTest, CancelDuringTheAlbumsKeepsTheAlbumsRead) {
   EXPECT_EQ(Module1::aAlbumInfo(0), 4);
   EXPECT_EQ(Module1::aAlbumNames(1), "");
   EXPECT_EQ(Module1::aAlbumInfo(1), 0);
-  EXPECT_EQ(ProgressWindowMain::Instance().StatusText1.Text(), "Reading Albums...   2 of 3");
+  EXPECT_EQ(loader.sink.stage, "Reading Albums...   2 of 3");
 }
 
 TEST_F(LoaderTest, CancelledImagesReadNoAlbumsEvenWhenAskedDirectly) {
@@ -452,5 +460,55 @@ TEST_F(LoaderTest, KeptFuzzerInputsReadToAClearEnd) {
   }
   EXPECT_GT(seen, 0);
 }
+
+}  // namespace
+
+namespace {
+
+// What a hostile volume may hold where the Photo Database should be: each is
+// refused at once, with a message saying why, and nothing is read.
+struct HostileFile {
+  const char* label;
+  std::function<void(const std::string& path)> make;
+  std::string message;
+};
+
+void PrintTo(const HostileFile& h, std::ostream* os) { *os << h.label; }
+
+class HostileDatabase : public LoaderTest, public ::testing::WithParamInterface<HostileFile> {};
+
+TEST_P(HostileDatabase, IsRefusedWithAMessage) {
+  const std::string path = folder + "/Photos/Photo Database";
+  std::filesystem::create_directories(folder + "/Photos");
+  GetParam().make(path);
+
+  Load();
+
+  EXPECT_EQ(Messages(), std::vector<std::string>{GetParam().message});
+  EXPECT_EQ(Module1::totalImages, 0);
+  EXPECT_EQ(Module1::totalAlbums, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileDatabase,
+    ::testing::Values(
+        // Opening a pipe with no writer would block the load for ever.
+        HostileFile{"Pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                    PhotoDatabaseReader::kNotARegularFile()},
+        HostileFile{"Folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+                    PhotoDatabaseReader::kNotARegularFile()},
+        // Endless zeros: read whole, it would never end.
+        HostileFile{"DevZero", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+                    PhotoDatabaseReader::kNotARegularFile()},
+        HostileFile{"Empty", [](const std::string& p) { fixtures::WriteFile(p, ""); },
+                    PhotoDatabaseReader::kDamagedDatabase()},
+        // A sparse file of 5 GB behind a real header: read whole it would take 5 GB.
+        HostileFile{"SparseHuge",
+                    [](const std::string& p) {
+                      fixtures::WriteFile(p, Base().Build());
+                      std::filesystem::resize_file(p, int64_t{5} << 30);
+                    },
+                    PhotoDatabaseReader::kDatabaseTooLarge(int64_t{5} << 30)}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

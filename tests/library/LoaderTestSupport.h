@@ -1,7 +1,8 @@
 #pragma once
-// What the loader tests share: a loader whose yields can be watched, a
-// fixture volume presented as a mounted iPod, and expected colours worked
-// out from the fixture's patterns.
+// What the reader tests share: the readers with a sink that records what
+// they tell (texts, bar, messages, yields), a fixture volume presented as a
+// mounted iPod, and expected colours worked out from the fixture's patterns.
+// No window and no GUI platform: the readers run as they do in the fuzzer.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,31 +10,68 @@
 #include <string>
 #include <vector>
 
-#include "framework/DialogScript.h"
 #include "framework/FolderItem.h"
 #include "framework/Picture.h"
-#include "framework/Thread.h"
-#include "library/BuildListThread.h"
+#include "library/DeviceFileSource.h"
 #include "library/Module1.h"
-#include "library/ProgressWindowMain.h"
+#include "library/PhotoDatabaseReader.h"
+#include "library/ProgressSink.h"
+#include "library/ThumbnailLoader.h"
 #include "tests/fixtures/IpodLibrary.h"
 
 namespace loadertest {
 
-class TestLoader : public BuildListThread {
+// The sheet as the readers left it: the last texts and bar values, every
+// message in order, and the yields.
+class RecordingSink : public ProgressSink {
  public:
-  std::function<void()> onYield;
-  std::function<void(const std::string&, const fw::FolderItem&)> onFetch;
+  std::string stage = "Idle", part = "Idle";
+  int maximum = 100, value = 0;
+  std::vector<std::string> messages;
   int yields = 0;
+  std::function<void()> onYield;
 
- protected:
-  void YieldStep() override {
+  void SetStage(const std::string& text) override { stage = text; }
+  void SetPart(const std::string& text) override { part = text; }
+  void SetMaximum(int m) override { maximum = m; }
+  void SetValue(int v) override { value = v; }
+  void Step(int v) override { value = v; }
+  void Message(const std::string& text) override { messages.push_back(text); }
+  void Yield() override {
     ++yields;
     if (onYield) onYield();
   }
+};
+
+class FakeDevice : public DeviceFileSource {
+ public:
+  std::function<void(const std::string&, const fw::FolderItem&)> onFetch;
   void FetchDeviceFile(const std::string& devicePath, const fw::FolderItem& local) override {
     if (onFetch) onFetch(devicePath, local);
   }
+};
+
+// The stages as a load calls them, on one recording sink.
+class TestLoader {
+ public:
+  explicit TestLoader(const StoredFormatTable& formats = StoredFormatTable::Standard())
+      : reader(sink, formats), thumbnails(sink, &device, formats) {}
+
+  void MakeSplitters() { reader.MakeSplitters(); }
+  bool ReadImageRecords(const fw::FolderItem& file) { return reader.ReadImageRecords(file); }
+  bool ReadImageRecordBytes(std::string bytes) { return reader.ReadImageRecordBytes(std::move(bytes)); }
+  void ReadAlbumRecords() { reader.ReadAlbumRecords(); }
+  void ReadPhotoDatabase(const fw::FolderItem& file) { reader.ReadPhotoDatabase(file); }
+  void CreateThumPics() { thumbnails.CreateThumPics(); }
+  void DeleteThumbFiles() { thumbnails.DeleteThumbFiles(); }
+
+  RecordingSink sink;
+  FakeDevice device;
+  PhotoDatabaseReader reader;
+  ThumbnailLoader thumbnails;
+  std::function<void()>& onYield = sink.onYield;
+  std::function<void(const std::string&, const fw::FolderItem&)>& onFetch = device.onFetch;
+  int& yields = sink.yields;
 };
 
 // A fresh temporary folder presented as a mounted volume.
@@ -41,7 +79,6 @@ class LoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Module1::ResetToStartValues();
-    fw::testing::DialogScript::Clear();
     folder = fixtures::MakeTempFolder("kp-loader");
     runtime = fixtures::MakeTempFolder("kp-runtime");
     const char* old = std::getenv("XDG_RUNTIME_DIR");
@@ -57,9 +94,6 @@ class LoaderTest : public ::testing::Test {
     Module1::iPodFound = true;
   }
   void TearDown() override {
-    // Each test starts with a fresh sheet, as after a load that closed it.
-    if (ProgressWindowMain::Exists()) ProgressWindowMain::Instance().Close();
-    fw::Thread::Sleep(0);
     ::unsetenv("KESTROVA_VOLUMES");
     if (hadRuntime) ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
     else ::unsetenv("XDG_RUNTIME_DIR");
@@ -80,7 +114,7 @@ class LoaderTest : public ::testing::Test {
     loader.ReadPhotoDatabase(*DatabaseFile());
   }
 
-  static std::vector<std::string> Messages() { return fw::testing::DialogScript::Messages(); }
+  const std::vector<std::string>& Messages() const { return loader.sink.messages; }
 
   std::string folder, runtime, oldRuntime;
   bool hadRuntime = false;

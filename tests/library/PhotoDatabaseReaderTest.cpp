@@ -103,11 +103,11 @@ TEST_P(GenerationTable, EveryColumnOfEveryPhotoAndAlbum) {
     EXPECT_FALSE(Module1::isSelected(a, 0));
   }
 
-  ProgressWindowMain& sheet = ProgressWindowMain::Instance();
-  EXPECT_EQ(sheet.StatusText1.Text(), "Reading Albums...   3 of 3");
-  EXPECT_EQ(sheet.StatusText2.Text(), "Part 2 of 3");
-  EXPECT_EQ(sheet.ProgressBar1.Maximum(), 3);
-  EXPECT_EQ(sheet.ProgressBar1.Value(), 3);
+  const loadertest::RecordingSink& sheet = loader.sink;
+  EXPECT_EQ(sheet.stage, "Reading Albums...   3 of 3");
+  EXPECT_EQ(sheet.part, "Part 2 of 3");
+  EXPECT_EQ(sheet.maximum, 3);
+  EXPECT_EQ(sheet.value, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, GenerationTable,
@@ -191,7 +191,7 @@ TEST_F(LoaderTest, ProgressTextMovesEveryHundredRecords) {
   Present(lib);
   std::vector<std::string> texts;
   loader.onYield = [&] {
-    std::string t = ProgressWindowMain::Instance().StatusText1.Text();
+    std::string t = loader.sink.stage;
     if (texts.empty() || texts.back() != t) texts.push_back(t);
   };
 
@@ -200,10 +200,10 @@ TEST_F(LoaderTest, ProgressTextMovesEveryHundredRecords) {
 
   EXPECT_EQ(texts, (std::vector<std::string>{"Reading Images...   1 of 250", "Reading Images...   101 of 250",
                                              "Reading Images...   201 of 250"}));
-  ProgressWindowMain& sheet = ProgressWindowMain::Instance();
-  EXPECT_EQ(sheet.StatusText2.Text(), "Part 1 of 3");
-  EXPECT_EQ(sheet.ProgressBar1.Maximum(), 250);
-  EXPECT_EQ(sheet.ProgressBar1.Value(), 250);
+  const loadertest::RecordingSink& sheet = loader.sink;
+  EXPECT_EQ(sheet.part, "Part 1 of 3");
+  EXPECT_EQ(sheet.maximum, 250);
+  EXPECT_EQ(sheet.value, 250);
 }
 
 TEST_F(LoaderTest, PhotosInSeveralAlbumsAndAlbumsWithoutItems) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/fixtures/IpodLibrary.h"
 
@@ -57,5 +58,56 @@ TEST_F(PhotoPathTest, ComponentsOfStoredForms) {
   EXPECT_FALSE(PhotoPath::Components(":a:.:b", ':', parts));
   EXPECT_TRUE(parts.empty());
 }
+
+// The Photos folder and the database are judged against the volume's own
+// root: a link may lead elsewhere on the volume, never off it.
+struct VolumeLayout {
+  const char* label;
+  std::function<void(const std::string& volume, const std::string& outside)> make;
+  bool photosKept, databaseKept;
+};
+
+void PrintTo(const VolumeLayout& v, std::ostream* os) { *os << v.label; }
+
+class LibraryOnAVolume : public ::testing::TestWithParam<VolumeLayout> {
+ protected:
+  void SetUp() override {
+    volume = fixtures::MakeTempFolder("kp-volume");
+    outside = fixtures::MakeTempFolder("kp-outside");
+    fixtures::WriteFile(outside + "/Photos/Photo Database", "mhfd");
+  }
+  void TearDown() override {
+    fixtures::RemoveTree(volume);
+    fixtures::RemoveTree(outside);
+  }
+  std::string volume, outside;
+};
+
+TEST_P(LibraryOnAVolume, StaysOnTheVolume) {
+  GetParam().make(volume, outside);
+  fw::FolderItem root(volume);
+  EXPECT_EQ(PhotoPath::PhotosFolder(root) != nullptr, GetParam().photosKept);
+  EXPECT_EQ(PhotoPath::DatabaseFile(root) != nullptr, GetParam().databaseKept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LibraryOnAVolume,
+    ::testing::Values(
+        VolumeLayout{"Plain", [](const std::string& v, const std::string&) {
+                       fixtures::WriteFile(v + "/Photos/Photo Database", "mhfd");
+                     }, true, true},
+        VolumeLayout{"PhotosLinkedOffTheVolume", [](const std::string& v, const std::string& o) {
+                       std::filesystem::create_directory_symlink(o + "/Photos", v + "/Photos");
+                     }, false, false},
+        VolumeLayout{"DatabaseLinkedOffTheVolume", [](const std::string& v, const std::string& o) {
+                       std::filesystem::create_directories(v + "/Photos");
+                       std::filesystem::create_symlink(o + "/Photos/Photo Database", v + "/Photos/Photo Database");
+                     }, true, false},
+        VolumeLayout{"PhotosLinkedWithinTheVolume", [](const std::string& v, const std::string&) {
+                       fixtures::WriteFile(v + "/Real/Photo Database", "mhfd");
+                       std::filesystem::create_directory_symlink(v + "/Real", v + "/Photos");
+                     }, true, true},
+        VolumeLayout{"NoPhotosFolderYet", [](const std::string&, const std::string&) {}, true, true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -16,8 +16,8 @@ constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
 // The picture a slot should give: the decoder's picture drawn at (left,
 // top) of white, or of black when the row fills first, then the outline.
 std::vector<uint32_t> Expected(const std::string& slot, int32_t byteSize) {
-  const ThumbnailPlacement& row = *ThumbnailSizeTable::Find(byteSize);
-  const Module1::ThumbFormat& f = *Module1::FormatForByteSize(byteSize);
+  const StoredFormat& f = *ThumbnailSizeTable::Find(byteSize);
+  const ThumbnailPlacement& row = *f.thumbnail;
   fw::MemoryBlock block = fw::MemoryBlock::FromString(slot);
   block.LittleEndian = true;
   fw::Ref<fw::Picture> decoded = f.decoder(block, f.width, f.height);

@@ -97,13 +97,25 @@ const Case kCases[] = {
     {"Format4035", {V(999, ":T:h.ithmb", 4035)}, {0, 999, 0, "", "/T/h.ithmb", ""}},
     {"UnknownFormatSkipped", {V(999, ":T:x.ithmb", 1000)}, {0, 0, 0, "", "", ""}},
     {"IpodPhoto22880Skipped", {V(22880, ":T:x.ithmb", 1015)}, {0, 0, 0, "", "", ""}},
-    // A TV version by geometry for a photo whose screen is a 4006 one: both paths.
+    // A path belongs to the record it came with: a TV record found by its
+    // geometry leaves the 4006 screen's path alone, and the reverse.
     {"TvByGeometryAfterHighResolutionScreen",
      {V(999, ":T:h.ithmb", 4006), V(888, ":T:v.ithmb", 1000, 307200, 480)},
-     {0, 999, 888, "", "/T/v.ithmb", ":T:v.ithmb"}},
+     {0, 999, 888, "", "/T/h.ithmb", ":T:v.ithmb"}},
     {"HighResolutionAfterTvOf480Rows",
      {V(691200, ":T:tv.ithmb", 1000, 0, 480), V(777, ":T:h.ithmb", 4035)},
-     {0, 777, 691200, "", "/T/h.ithmb", ":T:h.ithmb"}},
+     {0, 777, 691200, "", "/T/h.ithmb", ":T:tv.ithmb"}},
+    // The fourth nano's two 153600-byte screens: the 320 x 240 one (1024)
+    // stays whatever their order; the portrait slot (1083) only alone.
+    {"NanoPortraitThenLandscape", {V(153600, ":T:p.ithmb", 1083), V(153600, ":T:l.ithmb", 1024)},
+     {0, 153600, 0, "", ":T:l.ithmb", ""}},
+    {"NanoLandscapeThenPortrait", {V(153600, ":T:l.ithmb", 1024), V(153600, ":T:p.ithmb", 1083)},
+     {0, 153600, 0, "", ":T:l.ithmb", ""}},
+    {"NanoPortraitAlone", {V(153600, ":T:p.ithmb", 1083)}, {0, 153600, 0, "", ":T:p.ithmb", ""}},
+    {"Screen307200ThenPortrait", {V(307200, ":T:3.ithmb", 1000, 307200), V(153600, ":T:p.ithmb", 1083)},
+     {0, 307200, 0, "", ":T:3.ithmb", ""}},
+    {"Screen46464ThenPortrait", {V(46464, ":T:n.ithmb"), V(153600, ":T:p.ithmb", 1083)},
+     {0, 153600, 0, "", ":T:p.ithmb", ""}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Versions, Classification, ::testing::ValuesIn(kCases),

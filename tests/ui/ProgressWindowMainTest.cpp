@@ -1,5 +1,5 @@
 // The progress sheet: its layout, its fresh state and its Cancel button.
-#include "library/ProgressWindowMain.h"
+#include "ui/ProgressWindowMain.h"
 
 #include <gtest/gtest.h>
 

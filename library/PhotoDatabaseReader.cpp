@@ -1,11 +1,13 @@
-// The Photo Database reader of BuildListThread: the file, its image records
-// with their stored versions and paths, and its album records.
+// The Photo Database reader: the file, its image records with their stored
+// versions and paths, and its album records.
 //
 // Records are found by searching for their four-byte tags and by cutting the
 // file at tags, as the device's own readers do; lengths only step from one
 // child to the next. Every field is read through a RecordCursor, so a field
 // beyond its piece reads as zero, and every length that steps or slices is
 // checked against the bytes present before it is used.
+#include "library/PhotoDatabaseReader.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -14,11 +16,10 @@
 #endif
 
 #include "framework/BinaryStream.h"
+#include "framework/CpuFeatures.h"
 #include "framework/Exceptions.h"
-#include "framework/MsgBox.h"
-#include "library/BuildListThread.h"
+#include "framework/System.h"
 #include "library/Module1.h"
-#include "library/ProgressWindowMain.h"
 
 namespace {
 
@@ -56,13 +57,15 @@ void DecodeUtf16(std::string_view bytes, bool slashes, std::string& out) {
   size_t i = 0;
 #if defined(__SSE2__)
   // Eight units at a time while every one of them is ASCII.
-  const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
-  const __m128i colon = _mm_set1_epi16(':'), toSlash = _mm_set1_epi16(':' - '/');
-  for (; i + 8 <= units; i += 8) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), zero)) != 0xFFFF) break;
-    if (slashes) v = _mm_sub_epi16(v, _mm_and_si128(_mm_cmpeq_epi16(v, colon), toSlash));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(v, v));
+  if (fw::Simd() >= fw::SimdLevel::kSse2) {
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
+    const __m128i colon = _mm_set1_epi16(':'), toSlash = _mm_set1_epi16(':' - '/');
+    for (; i + 8 <= units; i += 8) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), zero)) != 0xFFFF) break;
+      if (slashes) v = _mm_sub_epi16(v, _mm_and_si128(_mm_cmpeq_epi16(v, colon), toSlash));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(v, v));
+    }
   }
 #endif
   for (; i < units; ++i) {
@@ -171,37 +174,67 @@ void TakeRecord(fw::Array2D<int32_t>& rows, int32_t a, const RecordCursor& mhni,
 
 }  // namespace
 
-void BuildListThread::MakeSplitters() {
+PhotoDatabaseReader::PhotoDatabaseReader(ProgressSink& sink, const StoredFormatTable& formats)
+    : sink_(sink), formats_(formats) {}
+
+void PhotoDatabaseReader::MakeSplitters() {
   sections_ = fw::SplitMBS();
   images_ = fw::SplitMBS();
   albums_ = fw::SplitMBS();
   ids_ = PhotoIdIndex();
 }
 
-void BuildListThread::ReadPhotoDatabase(const fw::FolderItem& file) {
+void PhotoDatabaseReader::ReadPhotoDatabase(const fw::FolderItem& file) {
   if (ReadImageRecords(file) && !Module1::CancelList) ReadAlbumRecords();
 }
 
-bool BuildListThread::ReadImageRecords(const fw::FolderItem& file) {
+bool PhotoDatabaseReader::ReadImageRecords(const fw::FolderItem& file) {
+  images_ = fw::SplitMBS();
+  albums_ = fw::SplitMBS();
+  // A FIFO, a device or a folder in its place would block the load or never end.
+  if (file.Exists() && !file.IsFile()) {
+    sink_.Message(kNotARegularFile());
+    return false;
+  }
   fw::Ref<fw::BinaryStream> stream = fw::BinaryStream::Open(file);
   if (!stream) throw fw::NilObjectException("Photo Database cannot be opened: " + file.NativePath());
   stream->LittleEndian = true;
-  std::string bytes = stream->Read(stream->Length());
+  // The header is looked at before the whole file is read: a sparse file of
+  // many gigabytes is no library, and reading it would take all memory.
+  const int64_t length = stream->Length();
+  const std::string head = stream->Read(12);
+  if (head.size() < 12 || !StartsWithNoCase(head, "mhfd")) {
+    stream->Close();
+    sink_.Message(kDamagedDatabase());
+    return false;
+  }
+  if (length > kLargestDatabase) {
+    stream->Close();
+    sink_.Message(kDatabaseTooLarge(length));
+    return false;
+  }
+  stream->SetPosition(0);
+  std::string bytes = stream->Read(length);
   stream->Close();
   return ReadImageRecordBytes(std::move(bytes));
 }
 
-bool BuildListThread::ReadImageRecordBytes(std::string bytes) {
-  ProgressWindowMain& sheet = ProgressWindowMain::Instance();
+bool PhotoDatabaseReader::ReadImageRecordBytes(std::string bytes) {
   // The record and album splits look into the sections: they go first.
   images_ = fw::SplitMBS();
   albums_ = fw::SplitMBS();
-  if (!StartsWithNoCase(bytes, "mhfd")) return false;
+  if (!StartsWithNoCase(bytes, "mhfd")) {
+    sink_.Message(kDamagedDatabase());
+    return false;
+  }
   // A file shorter than its header says was cut off on its way from the
   // device: nothing of it is taken rather than a part of it.
   {
     RecordCursor head(bytes);
-    if (!head.Fits(0, 12) || head.Int32(8) > head.Size()) return false;
+    if (!head.Fits(0, 12) || head.Int32(8) > head.Size()) {
+      sink_.Message(kDamagedDatabase());
+      return false;
+    }
   }
 
   if (!sections_.Split(std::move(bytes), "mhsd")) return false;
@@ -219,29 +252,29 @@ bool BuildListThread::ReadImageRecordBytes(std::string bytes) {
   Module1::totalImages = counted < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(counted, present));
 
   if (Module1::totalImages == 0 && counted >= 0) {
-    fw::MsgBox(kNoImagesInLibrary());
+    sink_.Message(kNoImagesInLibrary());
     Module1::CancelList = true;
   }
 
-  sheet.ProgressBar1.SetMaximum(Module1::totalImages);
-  sheet.StatusText1.SetText("Reading Images...");
-  sheet.StatusText2.SetText("Part 1 of 3");
+  sink_.SetMaximum(Module1::totalImages);
+  sink_.SetStage("Reading Images...");
+  sink_.SetPart("Part 1 of 3");
 
   if (Module1::totalImages < 1) return false;
   Module1::DimensionImageArrays(Module1::totalImages - 1);
 
   const std::string total = std::to_string(Module1::totalImages);
   for (int64_t a = 0; a <= images_.Count() - 2; ++a) {
-    sheet.MoveBar(static_cast<int>(a + 1));
-    if (a % 100 == 0) sheet.StatusText1.SetText("Reading Images...   " + std::to_string(a + 1) + " of " + total);
+    sink_.Step(static_cast<int>(a + 1));
+    if (a % 100 == 0) sink_.SetStage("Reading Images...   " + std::to_string(a + 1) + " of " + total);
     if (Module1::CancelList) break;
     ReadImageRecord(static_cast<int32_t>(a), RecordCursor(images_.ItemView(a + 2)));
-    YieldStep();
+    sink_.Yield();
   }
   return true;
 }
 
-void BuildListThread::ReadImageRecord(int32_t a, const RecordCursor& piece) {
+void PhotoDatabaseReader::ReadImageRecord(int32_t a, const RecordCursor& piece) {
   // Piece offsets are tag offsets less the four bytes of the tag.
   const int32_t children = piece.Int32(8);
   const uint32_t columns[6] = {piece.UInt32(12), piece.UInt32(28), piece.UInt32(36),
@@ -283,111 +316,82 @@ void BuildListThread::ReadImageRecord(int32_t a, const RecordCursor& piece) {
       }
     }
     s += t;
-    YieldStep();
+    sink_.Yield();
   }
 }
 
-void BuildListThread::ReadImageVariant(int32_t a, const RecordCursor& piece, int64_t s, int32_t h) {
+namespace {
+
+fw::Array2D<int32_t>& RecordsOf(StoredView view) {
+  switch (view) {
+    case StoredView::Thumbnail: return Module1::aThumbInfo;
+    case StoredView::Screen: return Module1::aFullScrInfo;
+    case StoredView::TV: break;
+  }
+  return Module1::aVideoInfo;
+}
+
+fw::Array<std::string>& PathsOf(StoredView view) {
+  switch (view) {
+    case StoredView::Thumbnail: return Module1::aThumbFile;
+    case StoredView::Screen: return Module1::aFullScrFile;
+    case StoredView::TV: break;
+  }
+  return Module1::aVideoFile;
+}
+
+}  // namespace
+
+void PhotoDatabaseReader::ReadImageVariant(int32_t a, const RecordCursor& piece, int64_t s, int32_t h) {
   int64_t n = piece.Find("mhni", s + h);
-  // An mhni cut off by the end of its record is passed over like one that no rule takes.
+  // An mhni cut off by the end of its record is passed over like one that no row takes.
   if (n < 0 || !piece.Fits(n, kVariantBytes)) return;
   const RecordCursor mhni = piece.Sub(n, kVariantBytes);
   const int32_t formatId = mhni.Int32(16);
   const int32_t byteSize = mhni.Int32(24);
   const int32_t altByteSize = mhni.Int32(40);
-  const int32_t height = mhni.UInt16(32);
-  const int32_t width = mhni.UInt16(34);
 
-  enum class Into { None, Thumb, Screen, Video };
-  Into into = Into::None;
-  bool skip = false;
-  int32_t column2 = byteSize;
-  switch (byteSize) {
-    case 691200: into = Into::Video; break;
-    case 614400: into = Into::Screen; break;
-    case 307200:
-      into = Into::Screen;
-      column2 = altByteSize;
+  const StoredFormat* format =
+      formats_.ForRecord(kFiledByPhotoDatabase, byteSize, formatId, altByteSize, mhni.UInt16(32), mhni.UInt16(34));
+  // A record no row takes is passed over, its path with it.
+  if (!format) return;
+
+  fw::Array2D<int32_t>& rows = RecordsOf(format->view);
+  bool take = true;
+  switch (format->taking) {
+    case Taking::Always: break;
+    case Taking::WhileEmpty:
+      // Passed over with its path once the view holds a record.
+      if (rows(a, 0) != 0) return;
       break;
-    case 153600: {
-      const int32_t screen = Module1::aFullScrInfo(a, 2);
-      if (screen != 307200 && screen != 153600) into = Into::Screen;
-      break;
-    }
-    case 77440:
-    case 524288:
-    case 46464: into = Into::Screen; break;
-    case 38400:
-      if (Module1::aThumbInfo(a, 0) == 0) into = Into::Thumb;
-      else skip = true;
-      break;
-    case 12800:
-    case 8192:
-    case 6160:
-    case 4100:
-    case 3108:
-    case 2520: into = Into::Thumb; break;
-    default:
-      if (altByteSize == 307200 && (height == 480 || width == 640)) into = Into::Video;
-      else if (formatId == 4005 || formatId == 4006 || formatId == 4035) into = Into::Screen;
-      else skip = true;
+    case Taking::OverLowerRank:
+      // What the view holds is judged by its own size and format number.
+      take = formats_.RankOf(rows(a, 2), rows(a, 0)) < format->rank;
       break;
   }
-
-  switch (into) {
-    case Into::Thumb: TakeRecord(Module1::aThumbInfo, a, mhni, column2); break;
-    case Into::Screen: TakeRecord(Module1::aFullScrInfo, a, mhni, column2); break;
-    case Into::Video: TakeRecord(Module1::aVideoInfo, a, mhni, column2); break;
-    case Into::None: break;
-  }
-  if (!skip) ReadVariantPath(a, piece, n, byteSize, into != Into::None);
+  if (!take) return;
+  TakeRecord(rows, a, mhni, format->sizeFromAlternative ? altByteSize : byteSize);
+  ReadVariantPath(a, piece, n, format);
 }
 
-void BuildListThread::ReadVariantPath(int32_t a, const RecordCursor& piece, int64_t mhni, int32_t byteSize,
-                                      bool taken) {
+void PhotoDatabaseReader::ReadVariantPath(int32_t a, const RecordCursor& piece, int64_t mhni,
+                                          const StoredFormat* taken) {
   const int32_t headerLength = piece.Int32(mhni + 4);
   std::string_view text;
   const bool found = headerLength > 0 && FindPath(piece, mhni + headerLength, text);
 
-  // A record of a known size keeps exactly its own path: one found without a
+  // A record keeps exactly its own path, in its view: one found without a
   // path leaves none, rather than the path of the record it replaced.
-  auto store = [&](fw::Array<std::string>& paths, bool convert) {
-    if (!taken) return;
-    if (!found) paths(a).clear();
-    else DecodeUtf16(text, convert, paths(a));
-  };
-
-  switch (byteSize) {
-    case 691200: store(Module1::aVideoFile, false); break;
-    case 614400:
-      store(Module1::aFullScrFile, true);
-      if (found) CopyPhotoFiles(Module1::aFullScrFile(a));
-      break;
-    case 524288:
-    case 307200:
-    case 153600:
-    case 77440:
-    case 46464: store(Module1::aFullScrFile, false); break;
-    case 8192:
-    case 38400:
-    case 12800:
-    case 6160:
-    case 4100:
-    case 3108:
-    case 2520: store(Module1::aThumbFile, true); break;
-    default: {
-      if (!found) break;
-      const int32_t screenFormat = Module1::aFullScrInfo(a, 0);
-      if (screenFormat == 4005 || screenFormat == 4006 || screenFormat == 4035)
-        DecodeUtf16(text, true, Module1::aFullScrFile(a));
-      if (Module1::aVideoInfo(a, 5) == 480 || Module1::aVideoInfo(a, 6) == 640)
-        DecodeUtf16(text, false, Module1::aVideoFile(a));
-      break;
-    }
+  std::string& path = PathsOf(taken->view)(a);
+  if (!found) {
+    path.clear();
+    return;
   }
+  DecodeUtf16(text, taken->convertedPath, path);
+  if (taken->copiesPhotoFile) CopyPhotoFiles(path);
 }
 
-void BuildListThread::ReadFullResolution(int32_t a, const RecordCursor& piece, int64_t s, int32_t h) {
+void PhotoDatabaseReader::ReadFullResolution(int32_t a, const RecordCursor& piece, int64_t s, int32_t h) {
   int64_t n = piece.Find("mhni", s + h);
   if (n < 0 || !piece.Fits(n, kFullResBytes)) return;
   const RecordCursor mhni = piece.Sub(n, kFullResBytes);
@@ -401,9 +405,8 @@ void BuildListThread::ReadFullResolution(int32_t a, const RecordCursor& piece, i
   Module1::aImageName(a) = RemoveExtension(LastField(path, ':'));
 }
 
-void BuildListThread::ReadAlbumRecords() {
+void PhotoDatabaseReader::ReadAlbumRecords() {
   if (Module1::CancelList) return;
-  ProgressWindowMain& sheet = ProgressWindowMain::Instance();
 
   RecordCursor section(sections_.ItemView(3));
   if (section.Int32(8) != 2) return;
@@ -417,10 +420,10 @@ void BuildListThread::ReadAlbumRecords() {
   if (split) present = std::max<int64_t>(0, albums_.Count() - 1);
   Module1::totalAlbums = counted < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(counted, present));
 
-  sheet.ProgressBar1.SetValue(0);
-  sheet.ProgressBar1.SetMaximum(Module1::totalAlbums);
-  sheet.StatusText1.SetText("Reading Albums...");
-  sheet.StatusText2.SetText("Part 2 of 3");
+  sink_.SetValue(0);
+  sink_.SetMaximum(Module1::totalAlbums);
+  sink_.SetStage("Reading Albums...");
+  sink_.SetPart("Part 2 of 3");
   if (Module1::totalAlbums < 1) return;
 
   // Positions are sized for the largest album that the records can fill,
@@ -438,15 +441,15 @@ void BuildListThread::ReadAlbumRecords() {
 
   const std::string total = std::to_string(Module1::totalAlbums);
   for (int64_t a = 0; a <= albums_.Count() - 2; ++a) {
-    sheet.MoveBar(static_cast<int>(a + 1));
-    sheet.StatusText1.SetText("Reading Albums...   " + std::to_string(a + 1) + " of " + total);
+    sink_.Step(static_cast<int>(a + 1));
+    sink_.SetStage("Reading Albums...   " + std::to_string(a + 1) + " of " + total);
     if (Module1::CancelList) break;
     ReadAlbum(static_cast<int32_t>(a), RecordCursor(albums_.ItemView(a + 2)), capacity);
-    YieldStep();
+    sink_.Yield();
   }
 }
 
-void BuildListThread::ReadAlbum(int32_t a, const RecordCursor& piece, int32_t capacity) {
+void PhotoDatabaseReader::ReadAlbum(int32_t a, const RecordCursor& piece, int32_t capacity) {
   const int32_t items = piece.Int32(12);
   Module1::aAlbumInfo(a) = items;
   Module1::aAlbumNames(a) = "Generic";
@@ -477,7 +480,38 @@ void BuildListThread::ReadAlbum(int32_t a, const RecordCursor& piece, int32_t ca
       Module1::aAlbumImages(a, held++) = photo;
     }
     s = m + length;
-    YieldStep();
+    sink_.Yield();
   }
   Module1::aAlbumInfo(a) = held;
+}
+
+std::string PhotoDatabaseReader::RemoveExtension(std::string_view name) {
+  size_t dot = name.rfind('.');
+  // No "." (or nothing at all): one field, returned as it is.
+  if (dot == std::string_view::npos) return std::string(name);
+  return std::string(name.substr(0, dot));
+}
+
+void PhotoDatabaseReader::CopyPhotoFiles(const std::string& /*path*/) {}
+
+std::string PhotoDatabaseReader::kNoImagesInLibrary(const std::string& language) {
+  return fw::System::GetLocalizedString(
+      "BuildListThread.kNoImagesInLibrary",
+      "This iPod Photo Library contains no photos. If you have added photos using the iPod Photo connector use your "
+      "current camera software to import the photos or drag and drop the photos from the DCIM folder on your iPod.",
+      language);
+}
+
+std::string PhotoDatabaseReader::kNotARegularFile() {
+  return "This iPod's Photo Database is not a file Kestrova Photo can read (it is a folder, a device or a pipe), "
+         "so no photos were read.";
+}
+
+std::string PhotoDatabaseReader::kDamagedDatabase() {
+  return "This iPod's Photo Database is empty or damaged, so no photos could be read from it.";
+}
+
+std::string PhotoDatabaseReader::kDatabaseTooLarge(int64_t bytes) {
+  return "This iPod's Photo Database is " + std::to_string(bytes / (1024 * 1024)) +
+         " MB, larger than any iPod photo library can be, so it was not read.";
 }

@@ -1,4 +1,4 @@
-#include "library/ProgressWindowMain.h"
+#include "ui/ProgressWindowMain.h"
 
 #include <algorithm>
 #include <cstdint>

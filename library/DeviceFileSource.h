@@ -1,0 +1,13 @@
+#pragma once
+// Copies files from an iOS device into local files; the device layer
+// implements it. A failed copy leaves the local file missing: the readers
+// then go on without it, as after any failed fetch.
+#include <string>
+
+#include "framework/FolderItem.h"
+
+class DeviceFileSource {
+ public:
+  virtual ~DeviceFileSource() = default;
+  virtual void FetchDeviceFile(const std::string& devicePath, const fw::FolderItem& local) = 0;
+};

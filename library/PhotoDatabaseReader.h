@@ -1,0 +1,76 @@
+#pragma once
+// The reader of an iPod's Photo Database: the file, its image records with
+// their stored versions and paths, and its album records, into the photo and
+// album tables of Module1. It tells its stages, its bar and its messages
+// through a ProgressSink and yields there once per record, child and album
+// item; it never touches a window.
+//
+// The stages, in the order a load calls them: MakeSplitters, ReadImageRecords
+// (image records with their stored versions and paths), ReadAlbumRecords.
+// Bad bytes never make a stage read outside the file: counts and lengths are
+// checked against what is there, and a record that does not fit ends its walk.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "framework/FolderItem.h"
+#include "framework/SplitMBS.h"
+#include "imaging/StoredFormatTable.h"
+#include "library/PhotoIdIndex.h"
+#include "library/ProgressSink.h"
+#include "library/RecordCursor.h"
+
+class PhotoDatabaseReader {
+ public:
+  // The largest Photo Database read: far beyond what an iPod's library of
+  // photos reaches (about 1.5 KB a photo), far below what would exhaust memory.
+  static constexpr int64_t kLargestDatabase = int64_t{256} * 1024 * 1024;
+
+  explicit PhotoDatabaseReader(ProgressSink& sink, const StoredFormatTable& formats = StoredFormatTable::Standard());
+  virtual ~PhotoDatabaseReader() = default;
+
+  // New splitters for the sections, the image records and the album records.
+  void MakeSplitters();
+  // Reads the file and its image records into the photo table. False when
+  // the reading ends before the image records (not a database, no image
+  // list, no photos), so that no album is read; a file that is not one the
+  // reader can take (not a regular file, empty, cut short, not a database,
+  // too large) is said so in a message first. A file that cannot be opened
+  // raises NilObjectException; more image records than the image list
+  // counts raise OutOfBoundsException.
+  bool ReadImageRecords(const fw::FolderItem& file);
+  // The same for the file's bytes, already read.
+  bool ReadImageRecordBytes(std::string bytes);
+  // The album list of the file read by ReadImageRecords; nothing when
+  // CancelList is set. More album records than the list counts, or an album
+  // holding more photos than the library, raise OutOfBoundsException.
+  void ReadAlbumRecords();
+  // ReadImageRecords and then, unless cancelled, ReadAlbumRecords.
+  void ReadPhotoDatabase(const fw::FolderItem& file);
+
+  // name without its last "." and what follows it.
+  static std::string RemoveExtension(std::string_view name);
+  // Screen versions of 614400 bytes pass through here; there is nothing to copy.
+  virtual void CopyPhotoFiles(const std::string& path);
+
+  // The text shown when the image list counts no photos.
+  static std::string kNoImagesInLibrary(const std::string& language = "");
+  // The texts shown for a file that cannot be read as a library.
+  static std::string kNotARegularFile();
+  static std::string kDamagedDatabase();
+  static std::string kDatabaseTooLarge(int64_t bytes);
+
+ private:
+  void ReadImageRecord(int32_t a, const RecordCursor& piece);
+  void ReadImageVariant(int32_t a, const RecordCursor& piece, int64_t s, int32_t h);
+  void ReadVariantPath(int32_t a, const RecordCursor& piece, int64_t mhni, const StoredFormat* taken);
+  void ReadFullResolution(int32_t a, const RecordCursor& piece, int64_t s, int32_t h);
+  void ReadAlbum(int32_t a, const RecordCursor& piece, int32_t capacity);
+
+  ProgressSink& sink_;
+  const StoredFormatTable& formats_;
+  fw::SplitMBS sections_;  // the file split on "mhsd"
+  fw::SplitMBS images_;    // the image section split on "mhii"
+  fw::SplitMBS albums_;    // the album section split on "mhba"
+  PhotoIdIndex ids_;
+};

@@ -1,0 +1,193 @@
+#include "library/ThumbnailLoader.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "framework/Exceptions.h"
+#include "framework/FolderItem.h"
+#include "library/MobileDeviceState.h"
+#include "library/Module1.h"
+#include "library/ThumbnailFileCache.h"
+#include "library/ThumbnailSizeTable.h"
+
+namespace {
+
+bool EndsWithIthmb(const std::string& name) {
+  static const char kSuffix[] = ".ithmb";
+  if (name.size() < 6) return false;
+  for (size_t i = 0; i < 6; ++i) {
+    char c = name[name.size() - 6 + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kSuffix[i]) return false;
+  }
+  return true;
+}
+
+std::string LastSlashField(const std::string& s) {
+  size_t at = s.rfind('/');
+  return at == std::string::npos ? s : s.substr(at + 1);
+}
+
+fw::Ref<fw::FolderItem> TemporaryFolder() {
+  fw::Ref<fw::FolderItem> temp = fw::SpecialFolder::Temporary();
+  if (!temp) throw fw::NilObjectException("no temporary folder");
+  return temp;
+}
+
+// The first failure of a bad slot, told once when the stage is over.
+struct SlotFailures {
+  std::string message;
+  void Note(const char* text) {
+    if (message.empty()) message = text;
+  }
+};
+
+}  // namespace
+
+ThumbnailLoader::ThumbnailLoader(ProgressSink& sink, DeviceFileSource* files, const StoredFormatTable& formats)
+    : sink_(sink), files_(files), formats_(formats) {}
+
+void ThumbnailLoader::DeleteThumbFiles() {
+  fw::Ref<fw::FolderItem> temp = TemporaryFolder();
+  // Every name is collected before the first deletion, so the deletions
+  // never disturb the walk over the folder.
+  std::vector<fw::Ref<fw::FolderItem>> doomed;
+  if (temp->Exists()) {
+    const int count = temp->Count();
+    for (int k = 1; k <= count; ++k) {
+      fw::Ref<fw::FolderItem> entry = temp->Item(k);
+      if (entry && !entry->Directory() && EndsWithIthmb(entry->Name())) doomed.push_back(entry);
+      sink_.Yield();
+    }
+  }
+  for (auto& f : doomed) {
+    if (f->Exists()) f->Delete();
+    sink_.Yield();
+  }
+}
+
+void ThumbnailLoader::CreateThumPics() {
+  std::vector<fw::Ref<fw::FolderItem>> localCopies;
+  try {
+    sink_.SetValue(0);
+    sink_.SetMaximum(Module1::totalImages);
+    sink_.SetStage("Loading Thumbnails...");
+    sink_.SetPart("Part 3 of 3");
+
+    // Only a device's copies live in the temporary folder: a disk-mode load
+    // reads the iPod where it is and leaves that folder alone.
+    const bool fromDevice = MobileDevice::connected || Module1::MobileDeviceFound;
+    if (fromDevice) DeleteThumbFiles();
+
+    SlotFailures failures;
+    std::string missingFile;
+    int32_t missing = 0;
+    fw::Ref<fw::Picture> filled;  // the one picture of the photos whose slot is bad
+    {
+      ThumbnailFileCache files;
+      const std::string total = std::to_string(Module1::totalImages);
+      for (int32_t i = 0; i < Module1::totalImages; ++i) {
+        if (Module1::CancelList) {
+          // The photos not reached share one plain placeholder.
+          fw::Ref<fw::Picture> placeholder = ThumbnailSizeTable::BlackPicture();
+          for (int32_t j = i; j < Module1::totalImages; ++j) {
+            Module1::aThumbnails(j) = placeholder;
+            sink_.Yield();
+          }
+          break;
+        }
+
+        fw::Ref<fw::FolderItem> file;
+        const std::string& stored = Module1::aThumbFile(i);
+        const bool copied = MobileDevice::connected || Module1::MobileDeviceFound;
+        if (copied) {
+          // A copy from the device in the temporary folder, named after the file.
+          fw::Ref<fw::FolderItem> local = TemporaryFolder()->Child(LastSlashField(stored));
+          if (local) {
+            if (!local->Exists()) {
+              sink_.SetStage("Fetching Thumbnail File...   ");
+              if (files_) files_->FetchDeviceFile("/Photos" + stored, *local);
+            }
+            localCopies.push_back(local);
+            file = local;
+          }
+        } else {
+          file = files.DiskModeFile(Module1::currentiPod, stored);
+        }
+
+        sink_.Step(i + 1);
+        if (i % 20 == 0) sink_.SetStage("Loading Thumbnails...   " + std::to_string(i + 1) + " of " + total);
+
+        if (!Module1::loadThumbnails) {
+          // Photo 0's picture still gives the thumbnail column its cell width.
+          if (i >= 1) break;
+          Module1::aThumbnails(0) = ThumbnailSizeTable::BlackPicture();
+        } else if (file && files.Exists(*file)) {
+          const int32_t byteSize = Module1::aThumbInfo(i, 2);
+          const int64_t needed = ThumbnailSizeTable::BytesNeeded(byteSize, formats_);
+          // A size the table does not draw is not read at all: its length
+          // comes from the device and may be anything.
+          if (needed > 0) {
+            try {
+              std::string_view slot = files.Read(*file, Module1::aThumbInfo(i, 1), byteSize);
+              if (static_cast<int64_t>(slot.size()) < needed)
+                throw fw::OutOfBoundsException("thumbnail slot of photo " + std::to_string(i) + " ends past its file");
+              if (fw::Ref<fw::Picture> pic = ThumbnailSizeTable::Build(slot, byteSize, formats_))
+                Module1::aThumbnails(i) = std::move(pic);
+            } catch (const fw::NilObjectException&) {
+              failures.Note("NilObject in CreateThumbPics");
+              if (!filled) filled = ThumbnailSizeTable::BlackPicture();
+              Module1::aThumbnails(i) = filled;
+            } catch (const fw::OutOfBoundsException&) {
+              failures.Note("OutOfBounds in CreateThumbPics");
+              if (!filled) filled = ThumbnailSizeTable::BlackPicture();
+              Module1::aThumbnails(i) = filled;
+            }
+          }
+        } else if (!copied && !stored.empty() && ThumbnailSizeTable::BytesNeeded(Module1::aThumbInfo(i, 2), formats_) > 0) {
+          // A failed fetch from a device is silent; a file missing on the iPod is told.
+          if (missing++ == 0) missingFile = stored.substr(std::min(stored.size(), stored.find_first_not_of('/')));
+        }
+        sink_.Yield();
+      }
+      if (files.PhotosFolderRefused()) {
+        sink_.Message(kPhotosFolderRefused());
+      } else if (!failures.message.empty()) {
+        sink_.Message(failures.message);
+      }
+      if (missing > 0 && !files.PhotosFolderRefused()) sink_.Message(kMissingThumbnails(missingFile, missing));
+    }
+
+    while (!localCopies.empty()) {
+      fw::Ref<fw::FolderItem> f = localCopies.back();
+      localCopies.pop_back();
+      if (f->Exists()) f->Delete();
+      sink_.Yield();
+    }
+    Module1::CancelList = false;
+  } catch (const fw::NilObjectException&) {
+    // A temporary folder refused for not being ours says why, once.
+    const std::string why = fw::SpecialFolder::TemporaryRefusal();
+    sink_.Message(why.empty() ? "NilObject in CreateThumbPics" : why);
+  } catch (const fw::OutOfBoundsException&) {
+    sink_.Message("OutOfBounds in CreateThumbPics");
+  } catch (const std::bad_alloc&) {
+    sink_.Message(kNotEnoughMemory());
+    Module1::CancelList = true;
+  }
+}
+
+std::string ThumbnailLoader::kMissingThumbnails(const std::string& file, int32_t photos) {
+  return "Kestrova Photo could not use the thumbnail file \"" + file +
+         "\" (it is missing, unreadable, or a link leading outside the iPod), so " + std::to_string(photos) +
+         (photos == 1 ? " photo is" : " photos are") + " shown without a thumbnail.";
+}
+
+std::string ThumbnailLoader::kPhotosFolderRefused() {
+  return "This iPod's Photos folder is a link that leads outside the iPod, so no thumbnails were read from it.";
+}
+
+std::string ThumbnailLoader::kNotEnoughMemory() {
+  return "There is not enough memory to load this photo library.";
+}

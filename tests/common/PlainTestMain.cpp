@@ -1,0 +1,8 @@
+// Test main of the suites that run without any GUI platform: no application
+// object, no windows, no dialogs. A reader that reached for one would fail.
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
