@@ -22,7 +22,6 @@ SimdLevel Detect() {
 #endif
 }
 
-// -1 until first asked; every thread that races to detect stores the same.
 std::atomic<int> g_detected{-1};
 std::atomic<SimdLevel> g_ceiling{SimdLevel::kAvx512};
 
@@ -35,10 +34,25 @@ SimdLevel Detected() {
   return static_cast<SimdLevel>(d);
 }
 
+SimdLevel InForce() { return std::min(Detected(), g_ceiling.load(std::memory_order_relaxed)); }
+
 }  // namespace
 
-SimdLevel Simd() { return std::min(Detected(), g_ceiling.load(std::memory_order_relaxed)); }
+namespace internal {
 
-SimdLevel LimitSimd(SimdLevel ceiling) { return g_ceiling.exchange(ceiling, std::memory_order_relaxed); }
+SimdLevel DetectSimd() {
+  // A LimitSimd racing with the first detection has stored the newer level: keep it.
+  int expected = -1;
+  simdLevel.compare_exchange_strong(expected, static_cast<int>(InForce()), std::memory_order_relaxed);
+  return static_cast<SimdLevel>(simdLevel.load(std::memory_order_relaxed));
+}
+
+}  // namespace internal
+
+SimdLevel LimitSimd(SimdLevel ceiling) {
+  const SimdLevel previous = g_ceiling.exchange(ceiling, std::memory_order_relaxed);
+  internal::simdLevel.store(static_cast<int>(InForce()), std::memory_order_relaxed);
+  return previous;
+}
 
 }  // namespace fw

@@ -10,6 +10,8 @@
 // the scalar one on a machine that has them all. Every kernel gives exactly
 // the scalar kernel's result.
 
+#include <atomic>
+
 namespace fw {
 
 // Ordered: a level includes every level before it.
@@ -20,9 +22,20 @@ enum class SimdLevel {
   kAvx512,    // avx512f and avx512bw
 };
 
+namespace internal {
+// The level in force, -1 until first asked. Constant-initialised, so it is
+// right even for code that runs before the program's static initialisers.
+inline std::atomic<int> simdLevel{-1};
+SimdLevel DetectSimd();
+}  // namespace internal
+
 // The best level both the processor and this build have, capped by the
-// ceiling (kAvx512 until LimitSimd says otherwise). Any thread may call it.
-SimdLevel Simd();
+// ceiling (kAvx512 until LimitSimd says otherwise). Any thread may call it;
+// after the first call it is one relaxed load.
+inline SimdLevel Simd() {
+  const int level = internal::simdLevel.load(std::memory_order_relaxed);
+  return level >= 0 ? static_cast<SimdLevel>(level) : internal::DetectSimd();
+}
 
 // Sets the ceiling and returns the previous one; takes effect with the next
 // call of Simd() on any thread.

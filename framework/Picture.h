@@ -65,13 +65,4 @@ class Picture {
   std::unique_ptr<fw::Graphics> graphics_;
 };
 
-namespace internal {
-// Which instruction sets the resampler may use. Tests lower the ceiling so
-// that every kernel is checked on any machine; results are the same at
-// every level.
-enum class ScaleKernels { kPortable, kSse2, kAvx2, kAvx512 };
-// Sets the ceiling and returns the previous one.
-ScaleKernels LimitScaleKernels(ScaleKernels ceiling);
-}  // namespace internal
-
 }  // namespace fw

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "framework/CpuFeatures.h"
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #define KP_SPLIT_SSE2 1
@@ -14,6 +16,10 @@
 #endif
 
 namespace fw {
+
+namespace {
+size_t FindAt(SimdLevel level, std::string_view text, std::string_view delimiter, size_t from);
+}  // namespace
 
 SplitMBS::SplitMBS(const SplitMBS& other)
     : owned_(other.owned_), owns_(other.owns_), text_(other.text_), starts_(other.starts_), ends_(other.ends_) {
@@ -72,7 +78,9 @@ bool SplitMBS::Cut(std::string_view delimiter) {
     const size_t n = text_.size();
     size_t start = 0;
     if (!delimiter.empty()) {
-      for (size_t at = Find(text_, delimiter, 0); at != std::string_view::npos; at = Find(text_, delimiter, start)) {
+      const SimdLevel level = Simd();
+      for (size_t at = FindAt(level, text_, delimiter, 0); at != std::string_view::npos;
+           at = FindAt(level, text_, delimiter, start)) {
         starts_.push_back(start);
         ends_.push_back(at);
         start = at + delimiter.size();
@@ -166,19 +174,10 @@ KP_SPLIT_TARGET_AVX2 size_t FindAvx2(const Needle& n, size_t from) {
   }
   return FindSse2(n, at);
 }
-
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
 #endif
 
-}  // namespace
-
-size_t SplitMBS::Find(std::string_view text, std::string_view delimiter, size_t from) {
+// Find with the kernels of level.
+size_t FindAt(SimdLevel level, std::string_view text, std::string_view delimiter, size_t from) {
   const size_t m = delimiter.size();
   if (m == 0 || from > text.size() || m > text.size() - from) return std::string_view::npos;
   if (m == 1) {
@@ -188,13 +187,19 @@ size_t SplitMBS::Find(std::string_view text, std::string_view delimiter, size_t 
   Needle n{text.data(), text.size(), delimiter.data(), m, 0};
   if (m == 4) std::memcpy(&n.word, delimiter.data(), 4);
 #if defined(KP_SPLIT_AVX2)
-  if (HasAvx2()) return FindAvx2(n, from);
+  if (level >= SimdLevel::kAvx2) return FindAvx2(n, from);
 #endif
 #if defined(KP_SPLIT_SSE2)
-  return FindSse2(n, from);
-#else
-  return FindScalar(n, from);
+  if (level >= SimdLevel::kSse2) return FindSse2(n, from);
 #endif
+  (void)level;
+  return FindScalar(n, from);
+}
+
+}  // namespace
+
+size_t SplitMBS::Find(std::string_view text, std::string_view delimiter, size_t from) {
+  return FindAt(Simd(), text, delimiter, from);
 }
 
 std::string_view SplitMBS::ItemView(int64_t index) const {

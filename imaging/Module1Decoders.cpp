@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/CpuFeatures.h"
 #include "framework/Jpeg.h"
 #include "framework/Thread.h"
 
@@ -30,17 +31,7 @@ fw::Ref<fw::Picture> NewPicture(int32_t width, int32_t height) {
   return fw::Picture::NewUninitialized(width, height);  // every caller writes every pixel
 }
 
-[[maybe_unused]] bool HasAvx2() {
-#if defined(KP_AVX2)
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-#else
-  return false;
-#endif
-}
+using fw::SimdLevel;
 
 // --- 16-bit RGB --------------------------------------------------------------------
 //
@@ -154,16 +145,18 @@ KP_TARGET_AVX2 void Row16Avx2(const uint8_t* src, uint32_t* out, int32_t n) {
 
 using RowFn = void (*)(const uint8_t*, uint32_t*, int32_t);
 
+// Every kernel choice here is made on each call and never kept, so that a
+// ceiling lowered through fw::LimitSimd applies at once.
 template <Layout16 L, bool kBigEndian>
 RowFn Row16() {
+  [[maybe_unused]] const SimdLevel level = fw::Simd();
 #if defined(KP_AVX2)
-  if (HasAvx2()) return &Row16Avx2<L, kBigEndian>;
+  if (level >= SimdLevel::kAvx2) return &Row16Avx2<L, kBigEndian>;
 #endif
 #if defined(KP_SSE2)
-  return &Row16Sse2<L, kBigEndian>;
-#else
-  return &Row16Scalar<L, kBigEndian>;
+  if (level >= SimdLevel::kSse2) return &Row16Sse2<L, kBigEndian>;
 #endif
+  return &Row16Scalar<L, kBigEndian>;
 }
 
 template <Layout16 L>
@@ -264,11 +257,12 @@ template <bool kBigEndian>
 void DrawTurned(const Turned& t) {
   int32_t x0 = 0;
 #if defined(KP_SSE2)
+  const SimdLevel level = fw::Simd();
   int32_t (*quad)(const Turned&, int32_t, int32_t) = &TurnQuadSse2<kBigEndian>;
 #if defined(KP_AVX2)
-  if (HasAvx2()) quad = &TurnQuadAvx2<kBigEndian>;
+  if (level >= SimdLevel::kAvx2) quad = &TurnQuadAvx2<kBigEndian>;
 #endif
-  for (; x0 + 4 <= t.width; x0 += 4) {
+  for (; level >= SimdLevel::kSse2 && x0 + 4 <= t.width; x0 += 4) {
     for (int32_t y = quad(t, x0, 0); y < t.height; ++y)
       for (int32_t x = x0; x < x0 + 4; ++x) TurnOne<kBigEndian>(t, x, y);
     fw::Thread::YieldPoint();  // once per four stored rows
@@ -315,14 +309,14 @@ KP_TARGET_AVX2 void RowBGRXAvx2(const uint8_t* p, uint32_t* out, int32_t n) {
 #endif
 
 RowFn RowBGRX() {
+  [[maybe_unused]] const SimdLevel level = fw::Simd();
 #if defined(KP_AVX2)
-  if (HasAvx2()) return &RowBGRXAvx2;
+  if (level >= SimdLevel::kAvx2) return &RowBGRXAvx2;
 #endif
 #if defined(KP_SSE2)
-  return &RowBGRXSse2;
-#else
-  return &RowBGRXScalar;
+  if (level >= SimdLevel::kSse2) return &RowBGRXSse2;
 #endif
+  return &RowBGRXScalar;
 }
 
 // --- YUV -----------------------------------------------------------------------------
@@ -456,25 +450,25 @@ using PackedRowFn = void (*)(const uint8_t*, uint32_t*, int32_t);
 using PlanarRowFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint32_t*, int32_t);
 
 PackedRowFn RowPacked() {
+  [[maybe_unused]] const SimdLevel level = fw::Simd();
 #if defined(KP_AVX2)
-  if (HasAvx2()) return &RowPackedAvx2;
+  if (level >= SimdLevel::kAvx2) return &RowPackedAvx2;
 #endif
 #if defined(KP_SSE2)
-  return &RowPackedSse2;
-#else
-  return &RowPackedScalar;
+  if (level >= SimdLevel::kSse2) return &RowPackedSse2;
 #endif
+  return &RowPackedScalar;
 }
 
 PlanarRowFn RowPlanar() {
+  [[maybe_unused]] const SimdLevel level = fw::Simd();
 #if defined(KP_AVX2)
-  if (HasAvx2()) return &RowPlanarAvx2;
+  if (level >= SimdLevel::kAvx2) return &RowPlanarAvx2;
 #endif
 #if defined(KP_SSE2)
-  return &RowPlanarSse2;
-#else
-  return &RowPlanarScalar;
+  if (level >= SimdLevel::kSse2) return &RowPlanarSse2;
 #endif
+  return &RowPlanarScalar;
 }
 
 // Planar layout constants: they do not follow the width and height.
@@ -496,31 +490,10 @@ bool PaddingRect(const fw::Picture& pic, int32_t vPad, int32_t hPad, int32_t sto
 }
 
 constexpr int32_t kFrameWidth = 656;
+// Four times a 720 x 480 frame.
+constexpr int64_t kLargestTVPicture = int64_t{4} * 720 * 480;
 constexpr int32_t kFrameHeight = 480;
 constexpr double kFrameNarrowing = 1.0975;
-
-// --- Size table ------------------------------------------------------------------
-
-constexpr uint32_t kScreenUsers = kUsedByPreview | kUsedByQuickSave | kUsedByCopy;
-constexpr uint32_t kBothBuilders = kUsedByCreateThumPics | kUsedBySQLCreateThumbPics;
-
-// The sizes are distinct, so a size picks at most one row.
-constexpr ThumbFormat kFormats[] = {
-    {46464, 176, 132, PixelLayout::RGB565, true, true, kScreenUsers, &DrawRGB565},
-    {77440, 220, 176, PixelLayout::RGB565Turned, true, true, kScreenUsers, &DrawRGB565_90},
-    {153600, 320, 240, PixelLayout::RGB565, false, true, kScreenUsers, &DrawRGB565},
-    {307200, 320, 240, PixelLayout::BGRX32, false, true, kUsedByPreview | kUsedByCopy, &DrawRGB_32BPP},
-    {524288, 512, 512, PixelLayout::RGB565, false, true, kScreenUsers, &DrawRGB565},
-    {614400, 640, 480, PixelLayout::RGB555, false, true, kScreenUsers, &DrawRGB555},
-    {2520, 42, 30, PixelLayout::RGB565, false, false, kBothBuilders, &DrawRGB565},
-    {3108, 42, 37, PixelLayout::RGB565, false, false, kBothBuilders, &DrawRGB565},
-    {4100, 50, 41, PixelLayout::RGB565, false, false, kBothBuilders, &DrawRGB565},
-    {6160, 56, 55, PixelLayout::RGB555, false, false, kBothBuilders, &DrawRGB555},
-    {8192, 64, 64, PixelLayout::RGB565, false, false, kBothBuilders, &DrawRGB565},
-    {12800, 80, 80, PixelLayout::RGB565, false, false, kUsedByCreateThumPics, &DrawRGB565},
-    {28800, 120, 120, PixelLayout::RGB555, false, false, kUsedBySQLCreateThumbPics, &DrawRGB555},
-    {38400, 160, 120, PixelLayout::RGB555, false, false, kUsedByCreateThumPics, &DrawRGB555},
-};
 
 }  // namespace
 
@@ -530,10 +503,7 @@ fw::Ref<fw::Picture> DrawRGB565(const fw::MemoryBlock& block, int32_t width, int
   return DrawRows16(block, width, height, Row16For<Layout16::k565>(block));
 }
 
-void DrawRGB565Row(const uint8_t* src, uint32_t* out, int32_t n) {
-  static const RowFn row = Row16<Layout16::k565, false>();
-  row(src, out, n);
-}
+void DrawRGB565Row(const uint8_t* src, uint32_t* out, int32_t n) { Row16<Layout16::k565, false>()(src, out, n); }
 
 fw::Ref<fw::Picture> DrawRGB555(const fw::MemoryBlock& block, int32_t width, int32_t height) {
   return DrawRows16(block, width, height, Row16For<Layout16::k555>(block));
@@ -669,6 +639,9 @@ fw::Ref<fw::Picture> DrawJPEG_Nano08(const fw::MemoryBlock& block, int32_t /*wid
   fw::JPEGImporter reader;
   reader.Data.assign(reinterpret_cast<const char*>(block.Data()), static_cast<size_t>(length));
   reader.AllowDamaged = true;
+  // A TV slot's picture is a TV frame; a header claiming far more would only
+  // make the decoder ask for hundreds of megabytes.
+  reader.MaxPixels = kLargestTVPicture;
   reader.Import();
   fw::Ref<fw::Picture> pic = reader.Picture;
   if (!pic) return nullptr;
@@ -677,22 +650,6 @@ fw::Ref<fw::Picture> DrawJPEG_Nano08(const fw::MemoryBlock& block, int32_t /*wid
 }
 
 // --- Choosing a decoder ------------------------------------------------------------
-
-const ThumbFormat* FormatForByteSize(int32_t byteSize) {
-  for (const ThumbFormat& f : kFormats)
-    if (f.byteSize == byteSize) return &f;
-  return nullptr;
-}
-
-const ThumbFormat* FormatForByteSize(int32_t byteSize, uint32_t user) {
-  const ThumbFormat* f = FormatForByteSize(byteSize);
-  return f && (f->users & user) ? f : nullptr;
-}
-
-fw::Ref<fw::Picture> DrawStoredVersion(fw::MemoryBlock& block, const ThumbFormat& format) {
-  block.LittleEndian = !format.bigEndian;
-  return format.decoder(block, format.width, format.height);
-}
 
 bool StartsWithJFIF(const fw::MemoryBlock& block) {
   static constexpr char kJFIF[5] = {'J', 'F', 'I', 'F', '\0'};

@@ -1,7 +1,8 @@
 #pragma once
 // Decoders of the raw pixel slots a device stores for each photo (thumbnails,
-// screen image, TV output), and the table that picks a decoder from a slot's
-// byte size.
+// screen image, TV output). Which decoder a slot takes is its row of the table
+// of stored formats (imaging/StoredFormatTable.h), or for the TV output its
+// content (TVLayoutFor).
 //
 // Every decoder checks its block once and returns nil instead of reading past
 // its end; a new picture is opaque, 32 bits per pixel, owned by the caller.
@@ -61,38 +62,8 @@ fw::Ref<fw::Picture> CropPadding(const fw::Picture& pic, int32_t vPad, int32_t h
 fw::Ref<fw::Picture> CropAndScaleTVFrame(const fw::Picture& frame, int32_t vPad, int32_t hPad, int32_t storedHeight,
                                          int32_t storedWidth);
 
-// --- Choosing a decoder --------------------------------------------------------
-enum class PixelLayout { RGB565, RGB565Turned, RGB555, BGRX32 };
-
-// Who decodes a row of the size table.
-enum FormatUser : uint32_t {
-  kUsedByPreview = 1u << 0,
-  kUsedByQuickSave = 1u << 1,
-  kUsedByCopy = 1u << 2,
-  kUsedByCreateThumPics = 1u << 3,
-  kUsedBySQLCreateThumbPics = 1u << 4,
-};
-
-using RGBDecoder = fw::Ref<fw::Picture> (*)(const fw::MemoryBlock& block, int32_t width, int32_t height);
-
-// One stored RGB version, known by its byte size alone.
-struct ThumbFormat {
-  int32_t byteSize;
-  int32_t width;
-  int32_t height;
-  PixelLayout layout;
-  bool bigEndian;  // the block is set big-endian just before decoding
-  bool screen;     // a screen image; else a thumbnail
-  uint32_t users;  // FormatUser bits
-  RGBDecoder decoder;
-};
-
-// The row for that byte size, or nullptr.
-const ThumbFormat* FormatForByteSize(int32_t byteSize);
-// The same, but nullptr unless the row is one of user's (a FormatUser bit).
-const ThumbFormat* FormatForByteSize(int32_t byteSize, uint32_t user);
-// Sets the block's byte order for the format and decodes it.
-fw::Ref<fw::Picture> DrawStoredVersion(fw::MemoryBlock& block, const ThumbFormat& format);
+// --- Choosing the TV-output decoder ------------------------------------------------
+// (the other versions are chosen by their rows in imaging/StoredFormatTable.h)
 
 // How a TV-output slot is stored.
 enum class TVLayout { JPEG, Planar, Interlaced };

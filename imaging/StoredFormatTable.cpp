@@ -1,5 +1,6 @@
 #include "imaging/StoredFormatTable.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "imaging/Module1Decoders.h"
@@ -104,7 +105,7 @@ std::vector<StoredFormat> MakeStandardRows() {
 
 bool Matches(const StoredFormat& f, int32_t formatId, int32_t altByteSize, int32_t height, int32_t width) {
   switch (f.match) {
-    case FormatMatch::BySize: return false;
+    case FormatMatch::BySize: break;
     case FormatMatch::ByFormatId: return f.formatId == formatId;
     case FormatMatch::ByTVGeometry: return altByteSize == 307200 && (height == 480 || width == 640);
   }
@@ -125,7 +126,15 @@ int64_t StoredFormat::BytesNeeded() const {
   return 0;
 }
 
-StoredFormatTable::StoredFormatTable(std::vector<StoredFormat> rows) : rows_(std::move(rows)) {}
+StoredFormatTable::StoredFormatTable(std::vector<StoredFormat> rows) : rows_(std::move(rows)) {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].match == FormatMatch::BySize) bySize_.emplace_back(rows_[i].byteSize, i);
+    else others_.push_back(i);
+  }
+  // Stable: among rows of one size the table's order stays.
+  std::stable_sort(bySize_.begin(), bySize_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
 
 std::vector<StoredFormat> StoredFormatTable::StandardRows() { return MakeStandardRows(); }
 
@@ -135,9 +144,11 @@ const StoredFormatTable& StoredFormatTable::Standard() {
 }
 
 const StoredFormat* StoredFormatTable::BySize(int32_t byteSize, int32_t formatId) const {
+  auto it = std::lower_bound(bySize_.begin(), bySize_.end(), byteSize,
+                             [](const auto& entry, int32_t size) { return entry.first < size; });
   const StoredFormat* any = nullptr;
-  for (const StoredFormat& f : rows_) {
-    if (f.match != FormatMatch::BySize || f.byteSize != byteSize) continue;
+  for (; it != bySize_.end() && it->first == byteSize; ++it) {
+    const StoredFormat& f = rows_[it->second];
     if (f.formatId != 0 && f.formatId == formatId) return &f;
     if (f.formatId == 0 && !any) any = &f;
   }
@@ -153,8 +164,10 @@ const StoredFormat* StoredFormatTable::ForRecord(uint32_t user, int32_t byteSize
                                                  int32_t altByteSize, int32_t height, int32_t width) const {
   // A size with a row is decided by that row alone, whatever the other fields say.
   if (const StoredFormat* f = ForUser(byteSize, formatId, user)) return f;
-  for (const StoredFormat& f : rows_)
+  for (size_t i : others_) {
+    const StoredFormat& f = rows_[i];
     if ((f.users & user) && Matches(f, formatId, altByteSize, height, width)) return &f;
+  }
   return nullptr;
 }
 

@@ -12,6 +12,7 @@
 // format number. They are tried, in table order, only for sizes no row has.
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "framework/MemoryBlock.h"
@@ -112,6 +113,10 @@ class StoredFormatTable {
 
  private:
   std::vector<StoredFormat> rows_;
+  // (byte size, row) of the BySize rows, sorted: every record of a load is
+  // looked up here, so the search is a binary one.
+  std::vector<std::pair<int32_t, size_t>> bySize_;
+  std::vector<size_t> others_;  // the rows matched otherwise, in table order
 };
 
 // Sets the block's byte order for the row and decodes it with the row's

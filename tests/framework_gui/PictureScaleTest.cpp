@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/Color.h"
+#include "framework/CpuFeatures.h"
 #include "framework/Picture.h"
 #include "PixelHelpers.h"
 
@@ -16,19 +17,10 @@ namespace {
 
 using fw::Picture;
 using fw::Ref;
-using fw::internal::ScaleKernels;
+using fw::SimdLevel;
 
-constexpr ScaleKernels kLevels[] = {ScaleKernels::kPortable, ScaleKernels::kSse2, ScaleKernels::kAvx2,
-                                    ScaleKernels::kAvx512};
-
-class KernelCeiling {
- public:
-  explicit KernelCeiling(ScaleKernels k) : previous_(fw::internal::LimitScaleKernels(k)) {}
-  ~KernelCeiling() { fw::internal::LimitScaleKernels(previous_); }
-
- private:
-  ScaleKernels previous_;
-};
+// A level above what the machine has runs the machine's best kernels.
+constexpr SimdLevel kLevels[] = {SimdLevel::kPortable, SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kAvx512};
 
 Ref<Picture> Noise(int w, int h, uint32_t seed) {
   auto p = Picture::NewUninitialized(w, h);
@@ -134,7 +126,7 @@ TEST_P(ResampleTest, MatchesTheExactFilterAtEveryKernelLevel) {
   auto src = Noise(s.w, s.h, static_cast<uint32_t>(s.w * 7919 + s.h));
   Ref<Picture> portable;
   {
-    KernelCeiling ceiling(ScaleKernels::kPortable);
+    fw::SimdCeiling ceiling(SimdLevel::kPortable);
     portable = src->Scaled(s.toW, s.toH);
   }
   ASSERT_NE(portable, nullptr);
@@ -143,8 +135,8 @@ TEST_P(ResampleTest, MatchesTheExactFilterAtEveryKernelLevel) {
   // One pass rounds once; two passes round in between as well.
   const bool bothWays = s.w != s.toW && s.h != s.toH;
   EXPECT_LE(Distance(*portable, Reference(*src, 0, s.w, s.toW, s.toH)), bothWays ? 1.3 : 0.75);
-  for (ScaleKernels level : kLevels) {
-    KernelCeiling ceiling(level);
+  for (SimdLevel level : kLevels) {
+    fw::SimdCeiling ceiling(level);
     auto got = src->Scaled(s.toW, s.toH);
     ASSERT_NE(got, nullptr);
     EXPECT_TRUE(SamePixels(*got, *portable)) << "kernel level " << static_cast<int>(level);
@@ -155,8 +147,8 @@ TEST_P(ResampleTest, FlatColourStaysFlatAndTheMaskComesAlong) {
   const Size s = GetParam();
   auto src = pixeltest::Filled(s.w, s.h, fw::RGB(37, 201, 90));
   src->Mask()->RGBSurface().SetPixel(0, 0, fw::RGB(0, 0, 0));  // made, black
-  for (ScaleKernels level : kLevels) {
-    KernelCeiling ceiling(level);
+  for (SimdLevel level : kLevels) {
+    fw::SimdCeiling ceiling(level);
     auto got = src->Scaled(s.toW, s.toH);
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(pixeltest::Count(*got, [](fw::Color c) { return c == fw::RGB(37, 201, 90); }), s.toW * s.toH);
@@ -316,8 +308,8 @@ TEST(ResampleMaskTest, MaskIsScaledLikeThePicture) {
 // last two rows: the green must not bleed into what is kept.
 TEST(ResampleAlphaTest, TransparentColourDoesNotBleed) {
   const Size sizes[] = {{40, 6, 20, 6}, {40, 6, 40, 3}, {40, 6, 20, 3}, {40, 6, 80, 12}, {40, 6, 7, 1}};
-  for (ScaleKernels level : kLevels) {
-    KernelCeiling ceiling(level);
+  for (SimdLevel level : kLevels) {
+    fw::SimdCeiling ceiling(level);
     for (const Size& s : sizes) {
       SCOPED_TRACE(::testing::PrintToString(s) + " at kernel level " + std::to_string(static_cast<int>(level)));
       auto src = pixeltest::Filled(s.w, s.h, fw::RGB(255, 0, 0));

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "framework/FolderItem.h"
 #include "framework/Graphics.h"
 #include "PixelHelpers.h"
 
@@ -156,3 +163,17 @@ TEST(PictureTest, FromEncodedRejectsGarbage) {
 }
 
 }  // namespace
+
+// Opening a picture file by name must not block on a pipe with no writer nor
+// read a device for ever: neither is a picture.
+TEST(PictureTest, OpenRefusesWhatIsNotARegularFile) {
+  char dir[] = "/tmp/kp-picture-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string fifo = std::string(dir) + "/pipe.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(fw::Picture::Open(fw::FolderItem(fifo)), nullptr);
+  EXPECT_EQ(fw::Picture::Open(fw::FolderItem("/dev/zero")), nullptr);
+  EXPECT_EQ(fw::Picture::Open(fw::FolderItem(dir)), nullptr);
+  ::unlink(fifo.c_str());
+  ::rmdir(dir);
+}

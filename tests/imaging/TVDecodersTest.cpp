@@ -394,3 +394,38 @@ TEST(TVThreads, InterleavedDecodesAgree) {
   EXPECT_EQ(framesOk, 60);
   EXPECT_EQ(screensOk, 300);
 }
+
+namespace {
+
+// A JPEG of w x h whose frame header then claims claimedW x claimedH.
+std::string JpegClaiming(int w, int h, int claimedW, int claimedH) {
+  fw::Picture pic(w, h);
+  std::string bytes = fw::JPEGExporter().Export(pic);
+  const size_t sof = bytes.find("\xFF\xC0");
+  if (sof == std::string::npos) return {};
+  bytes[sof + 5] = static_cast<char>(claimedH >> 8);
+  bytes[sof + 6] = static_cast<char>(claimedH & 0xFF);
+  bytes[sof + 7] = static_cast<char>(claimedW >> 8);
+  bytes[sof + 8] = static_cast<char>(claimedW & 0xFF);
+  return bytes;
+}
+
+}  // namespace
+
+// A TV slot holds a TV frame: a JPEG claiming to be far larger is not decoded
+// (it would have the decoder allocate hundreds of megabytes), a real one is.
+TEST(JpegTVSlot, PicturesFarBeyondATVFrameAreRefused) {
+  const struct {
+    int w, h;
+    bool decodes;
+  } cases[] = {{720, 480, true}, {1440, 960, true}, {8000, 8000, false}, {20000, 10000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    const std::string jpeg = JpegClaiming(16, 16, c.w, c.h);
+    ASSERT_FALSE(jpeg.empty());
+    fw::MemoryBlock block = fw::MemoryBlock::FromString(jpeg);
+    auto pic = Module1::DrawJPEG_Nano08(block, 640, 480, static_cast<int32_t>(jpeg.size()), 0, 0, 0, 0);
+    EXPECT_EQ(pic != nullptr, c.decodes);
+    if (pic) EXPECT_EQ(pic->Width(), c.w);
+  }
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Inside the layer only: pixel memory for pictures.
+#include <QImage>
+
+namespace fw::internal {
+
+// A new ARGB32 image, white and opaque or, when white is false, its pixels
+// left unset for a caller that writes every one; null when out of memory.
+// A size below zero counts as zero. Large images take their memory from a
+// small pool of buffers that recent images gave back.
+QImage NewImage(int width, int height, bool white);
+
+}  // namespace fw::internal
