@@ -9,6 +9,7 @@
 #include "library/PhotoDatabaseReader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -342,6 +343,21 @@ fw::Array<std::string>& PathsOf(StoredView view) {
 
 }  // namespace
 
+const StoredFormat* PhotoDatabaseReader::FormatOf(int32_t byteSize, int32_t formatId, int32_t altByteSize,
+                                                  int32_t height, int32_t width) {
+  for (size_t k = 0; k < knownCount_; ++k) {
+    const KnownFormat& f = known_[k];
+    if (f.byteSize == byteSize && f.formatId == formatId && f.altByteSize == altByteSize && f.height == height &&
+        f.width == width)
+      return f.format;
+  }
+  const StoredFormat* format = formats_.ForRecord(kFiledByPhotoDatabase, byteSize, formatId, altByteSize, height, width);
+  known_[knownNext_] = {byteSize, formatId, altByteSize, height, width, format};
+  knownNext_ = (knownNext_ + 1) % std::size(known_);
+  knownCount_ = std::max(knownCount_, knownNext_ == 0 ? std::size(known_) : knownNext_);
+  return format;
+}
+
 void PhotoDatabaseReader::ReadImageVariant(int32_t a, const RecordCursor& piece, int64_t s, int32_t h) {
   int64_t n = piece.Find("mhni", s + h);
   // An mhni cut off by the end of its record is passed over like one that no row takes.
@@ -351,8 +367,7 @@ void PhotoDatabaseReader::ReadImageVariant(int32_t a, const RecordCursor& piece,
   const int32_t byteSize = mhni.Int32(24);
   const int32_t altByteSize = mhni.Int32(40);
 
-  const StoredFormat* format =
-      formats_.ForRecord(kFiledByPhotoDatabase, byteSize, formatId, altByteSize, mhni.UInt16(32), mhni.UInt16(34));
+  const StoredFormat* format = FormatOf(byteSize, formatId, altByteSize, mhni.UInt16(32), mhni.UInt16(34));
   // A record no row takes is passed over, its path with it.
   if (!format) return;
 

@@ -67,8 +67,19 @@ class PhotoDatabaseReader {
   void ReadFullResolution(int32_t a, const RecordCursor& piece, int64_t s, int32_t h);
   void ReadAlbum(int32_t a, const RecordCursor& piece, int32_t capacity);
 
+  // The table's row for a record's fields, remembered for the few formats a
+  // library stores: every photo has one record of each.
+  const StoredFormat* FormatOf(int32_t byteSize, int32_t formatId, int32_t altByteSize, int32_t height,
+                               int32_t width);
+  struct KnownFormat {
+    int32_t byteSize, formatId, altByteSize, height, width;
+    const StoredFormat* format;
+  };
+
   ProgressSink& sink_;
   const StoredFormatTable& formats_;
+  KnownFormat known_[8] = {};
+  size_t knownCount_ = 0, knownNext_ = 0;
   fw::SplitMBS sections_;  // the file split on "mhsd"
   fw::SplitMBS images_;    // the image section split on "mhii"
   fw::SplitMBS albums_;    // the album section split on "mhba"

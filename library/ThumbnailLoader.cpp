@@ -84,6 +84,8 @@ void ThumbnailLoader::CreateThumPics() {
     std::string missingFile;
     int32_t missing = 0;
     fw::Ref<fw::Picture> filled;  // the one picture of the photos whose slot is bad
+    int32_t lastSize = 0;
+    const StoredFormat* lastFormat = ThumbnailSizeTable::Find(0, formats_);
     {
       ThumbnailFileCache files;
       const std::string total = std::to_string(Module1::totalImages);
@@ -125,15 +127,20 @@ void ThumbnailLoader::CreateThumPics() {
           Module1::aThumbnails(0) = ThumbnailSizeTable::BlackPicture();
         } else if (file && files.Exists(*file)) {
           const int32_t byteSize = Module1::aThumbInfo(i, 2);
-          const int64_t needed = ThumbnailSizeTable::BytesNeeded(byteSize, formats_);
+          // A library stores its thumbnails in one or two sizes.
+          if (byteSize != lastSize) {
+            lastSize = byteSize;
+            lastFormat = ThumbnailSizeTable::Find(byteSize, formats_);
+          }
           // A size the table does not draw is not read at all: its length
           // comes from the device and may be anything.
-          if (needed > 0) {
+          if (lastFormat) {
+            const int64_t needed = lastFormat->BytesNeeded();
             try {
               std::string_view slot = files.Read(*file, Module1::aThumbInfo(i, 1), byteSize);
               if (static_cast<int64_t>(slot.size()) < needed)
                 throw fw::OutOfBoundsException("thumbnail slot of photo " + std::to_string(i) + " ends past its file");
-              if (fw::Ref<fw::Picture> pic = ThumbnailSizeTable::Build(slot, byteSize, formats_))
+              if (fw::Ref<fw::Picture> pic = ThumbnailSizeTable::Build(slot, *lastFormat))
                 Module1::aThumbnails(i) = std::move(pic);
             } catch (const fw::NilObjectException&) {
               failures.Note("NilObject in CreateThumbPics");

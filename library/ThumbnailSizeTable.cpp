@@ -115,7 +115,12 @@ int64_t ThumbnailSizeTable::BytesNeeded(int32_t byteSize, const StoredFormatTabl
 fw::Ref<fw::Picture> ThumbnailSizeTable::Build(std::string_view slot, int32_t byteSize,
                                                const StoredFormatTable& formats, uint32_t user) {
   const StoredFormat* format = Find(byteSize, formats, user);
-  if (!format) return nullptr;
+  return format ? Build(slot, *format) : nullptr;
+}
+
+fw::Ref<fw::Picture> ThumbnailSizeTable::Build(std::string_view slot, const StoredFormat& f) {
+  const StoredFormat* format = &f;
+  if (!format->thumbnail || !format->decoder) return nullptr;
   const ThumbnailPlacement& row = *format->thumbnail;
   // A slot too short for its decoder gives nothing, as the decoder would.
   if (static_cast<int64_t>(slot.size()) < format->BytesNeeded()) return nullptr;

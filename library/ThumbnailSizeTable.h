@@ -27,6 +27,8 @@ class ThumbnailSizeTable {
   static fw::Ref<fw::Picture> Build(std::string_view slot, int32_t byteSize,
                                     const StoredFormatTable& formats = StoredFormatTable::Standard(),
                                     uint32_t user = kUsedByCreateThumPics);
+  // The same for a row of Find, already looked up.
+  static fw::Ref<fw::Picture> Build(std::string_view slot, const StoredFormat& format);
   // A new 50 x 41 picture, all black.
   static fw::Ref<fw::Picture> BlackPicture();
 };
