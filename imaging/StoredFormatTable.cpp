@@ -15,9 +15,10 @@ constexpr uint32_t kBothBuilders = kUsedByCreateThumPics | kUsedBySQLCreateThumb
 constexpr ThumbnailPlacement kSquashed{true, true, 0, 0, 50, 41, false};
 constexpr ThumbnailPlacement kSquare{true, true, 4, 0, 41, 41, false};
 
-StoredFormat Rgb(int32_t byteSize, int32_t formatId, int32_t width, int32_t height, PixelLayout layout,
-                 bool bigEndian, StoredView view, uint32_t users, RGBDecoder decoder) {
-  StoredFormat f{FormatMatch::BySize, byteSize, formatId, width, height, layout, bigEndian, view, users, decoder};
+StoredFormat Rgb(int32_t byteSize, int32_t formatId, int32_t width, int32_t height, PixelLayout layout, bool bigEndian,
+                 StoredView view, uint32_t users, RGBDecoder decoder) {
+  StoredFormat f =
+      StoredFormat::Of(FormatMatch::BySize, byteSize, formatId, width, height, layout, bigEndian, view, users, decoder);
   // Thumbnail paths are always stored in "/" form: the thumbnail stage splits them at "/".
   f.convertedPath = view == StoredView::Thumbnail;
   return f;
@@ -34,8 +35,8 @@ StoredFormat Thumb(int32_t byteSize, int32_t width, int32_t height, PixelLayout 
 std::vector<StoredFormat> MakeStandardRows() {
   std::vector<StoredFormat> rows;
   // TV output: a packed or planar 720 x 480 frame, or a JPEG file.
-  StoredFormat tv{FormatMatch::BySize, 691200, 0, 720, 480, PixelLayout::TVFrame, false, StoredView::TV,
-                  kScreenUsers, nullptr};
+  StoredFormat tv = StoredFormat::Of(FormatMatch::BySize, 691200, 0, 720, 480, PixelLayout::TVFrame, false,
+                                     StoredView::TV, kScreenUsers, nullptr);
   rows.push_back(tv);
 
   // Screen images.
@@ -95,8 +96,8 @@ std::vector<StoredFormat> MakeStandardRows() {
   tvByGeometry.byteSize = 0;
   rows.push_back(tvByGeometry);
   for (int32_t id : {4005, 4006, 4035}) {
-    StoredFormat high{FormatMatch::ByFormatId, 0, id, 0, 0, PixelLayout::ImageFile, false, StoredView::Screen,
-                      kScreenUsers, nullptr};
+    StoredFormat high = StoredFormat::Of(FormatMatch::ByFormatId, 0, id, 0, 0, PixelLayout::ImageFile, false,
+                                         StoredView::Screen, kScreenUsers, nullptr);
     high.convertedPath = true;
     rows.push_back(high);
   }

@@ -66,15 +66,32 @@ struct ThumbnailPlacement {
 using RGBDecoder = fw::Ref<fw::Picture> (*)(const fw::MemoryBlock& block, int32_t width, int32_t height);
 
 struct StoredFormat {
-  FormatMatch match;
-  int32_t byteSize;  // BySize rows
-  int32_t formatId;  // BySize: 0 for any number without a row of its own; ByFormatId: the number
-  int32_t width, height;  // of the decoded picture (the decoder's arguments for a TV frame)
-  PixelLayout layout;
-  bool bigEndian;  // the block is set big-endian just before decoding
-  StoredView view;
-  uint32_t users;       // FormatUser bits
-  RGBDecoder decoder;   // RGB layouts only
+  // A row of the main fields; the rest keep their defaults.
+  static StoredFormat Of(FormatMatch match, int32_t byteSize, int32_t formatId, int32_t width, int32_t height,
+                         PixelLayout layout, bool bigEndian, StoredView view, uint32_t users, RGBDecoder decoder) {
+    StoredFormat f;
+    f.match = match;
+    f.byteSize = byteSize;
+    f.formatId = formatId;
+    f.width = width;
+    f.height = height;
+    f.layout = layout;
+    f.bigEndian = bigEndian;
+    f.view = view;
+    f.users = users;
+    f.decoder = decoder;
+    return f;
+  }
+
+  FormatMatch match = FormatMatch::BySize;
+  int32_t byteSize = 0;  // BySize rows
+  int32_t formatId = 0;  // BySize: 0 for any number without a row of its own; ByFormatId: the number
+  int32_t width = 0, height = 0;  // of the decoded picture (the decoder's arguments for a TV frame)
+  PixelLayout layout = PixelLayout::RGB565;
+  bool bigEndian = false;  // the block is set big-endian just before decoding
+  StoredView view = StoredView::Screen;
+  uint32_t users = 0;            // FormatUser bits
+  RGBDecoder decoder = nullptr;  // RGB layouts only
   Taking taking = Taking::Always;
   int32_t rank = 0;
   bool sizeFromAlternative = false;  // column 2 is the record's alternative byte size

@@ -351,7 +351,8 @@ const StoredFormat* PhotoDatabaseReader::FormatOf(int32_t byteSize, int32_t form
         f.width == width)
       return f.format;
   }
-  const StoredFormat* format = formats_.ForRecord(kFiledByPhotoDatabase, byteSize, formatId, altByteSize, height, width);
+  const StoredFormat* format =
+      formats_.ForRecord(kFiledByPhotoDatabase, byteSize, formatId, altByteSize, height, width);
   known_[knownNext_] = {byteSize, formatId, altByteSize, height, width, format};
   knownNext_ = (knownNext_ + 1) % std::size(known_);
   knownCount_ = std::max(knownCount_, knownNext_ == 0 ? std::size(known_) : knownNext_);

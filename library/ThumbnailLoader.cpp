@@ -152,7 +152,8 @@ void ThumbnailLoader::CreateThumPics() {
               Module1::aThumbnails(i) = filled;
             }
           }
-        } else if (!copied && !stored.empty() && ThumbnailSizeTable::BytesNeeded(Module1::aThumbInfo(i, 2), formats_) > 0) {
+        } else if (!copied && !stored.empty() &&
+                   ThumbnailSizeTable::BytesNeeded(Module1::aThumbInfo(i, 2), formats_) > 0) {
           // A failed fetch from a device is silent; a file missing on the iPod is told.
           if (missing++ == 0) missingFile = stored.substr(std::min(stored.size(), stored.find_first_not_of('/')));
         }

@@ -61,7 +61,9 @@ TEST(StoredFormatTable, EveryRowDecodesAtItsSize) {
     EXPECT_EQ(f->BytesNeeded(), w.byteSize);
     // Thumbnails, and only they, have a place in the 50 x 41 picture and a "/" path.
     EXPECT_EQ(f->thumbnail.has_value(), w.view == StoredView::Thumbnail);
-    if (w.view == StoredView::Thumbnail) EXPECT_TRUE(f->convertedPath);
+    if (w.view == StoredView::Thumbnail) {
+      EXPECT_TRUE(f->convertedPath);
+    }
 
     fw::MemoryBlock block(w.byteSize);
     auto pic = DecodeStoredVersion(block, *f);

@@ -426,6 +426,8 @@ TEST(JpegTVSlot, PicturesFarBeyondATVFrameAreRefused) {
     fw::MemoryBlock block = fw::MemoryBlock::FromString(jpeg);
     auto pic = Module1::DrawJPEG_Nano08(block, 640, 480, static_cast<int32_t>(jpeg.size()), 0, 0, 0, 0);
     EXPECT_EQ(pic != nullptr, c.decodes);
-    if (pic) EXPECT_EQ(pic->Width(), c.w);
+    if (pic) {
+      EXPECT_EQ(pic->Width(), c.w);
+    }
   }
 }

@@ -26,12 +26,14 @@ fixtures::Generation Imaginary() {
 
 StoredFormatTable WithImaginaryRows() {
   std::vector<StoredFormat> rows = StoredFormatTable::StandardRows();
-  StoredFormat thumb{FormatMatch::BySize, 20000, 0, 100, 100, PixelLayout::RGB565, false, StoredView::Thumbnail,
-                     kUsedByCreateThumPics | kFiledByPhotoDatabase, &Module1::DrawRGB565};
+  StoredFormat thumb =
+      StoredFormat::Of(FormatMatch::BySize, 20000, 0, 100, 100, PixelLayout::RGB565, false, StoredView::Thumbnail,
+                       kUsedByCreateThumPics | kFiledByPhotoDatabase, &Module1::DrawRGB565);
   thumb.convertedPath = true;
   thumb.thumbnail = ThumbnailPlacement{true, true, 4, 0, 41, 41, false};
-  StoredFormat screen{FormatMatch::BySize, 345600, 0, 480, 360, PixelLayout::RGB565, false, StoredView::Screen,
-                      kUsedByPreview | kUsedByQuickSave | kUsedByCopy | kFiledByPhotoDatabase, &Module1::DrawRGB565};
+  StoredFormat screen =
+      StoredFormat::Of(FormatMatch::BySize, 345600, 0, 480, 360, PixelLayout::RGB565, false, StoredView::Screen,
+                       kUsedByPreview | kUsedByQuickSave | kUsedByCopy | kFiledByPhotoDatabase, &Module1::DrawRGB565);
   rows.push_back(thumb);
   rows.push_back(screen);
   return StoredFormatTable(rows);
