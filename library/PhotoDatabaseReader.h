@@ -79,7 +79,7 @@ class PhotoDatabaseReader {
   ProgressSink& sink_;
   const StoredFormatTable& formats_;
   KnownFormat known_[8] = {};
-  size_t knownCount_ = 0, knownNext_ = 0;
+  size_t knownCount_ = 0, knownNext_ = 0, lastKnown_ = 0;
   fw::SplitMBS sections_;  // the file split on "mhsd"
   fw::SplitMBS images_;    // the image section split on "mhii"
   fw::SplitMBS albums_;    // the album section split on "mhba"
