@@ -343,21 +343,17 @@ fw::Array<std::string>& PathsOf(StoredView view) {
 
 }  // namespace
 
-const StoredFormat* PhotoDatabaseReader::FormatOf(int32_t byteSize, int32_t formatId, int32_t altByteSize,
-                                                  int32_t height, int32_t width) {
+const StoredFormat* PhotoDatabaseReader::LookUpFormat(int32_t byteSize, int32_t formatId, int32_t altByteSize,
+                                                      int32_t height, int32_t width) {
   // Every photo lists its versions in the same order: the one after the
-  // last found is nearly always the one asked for.
-  for (size_t n = 0, k = lastKnown_ + 1; n < knownCount_; ++n, ++k) {
-    if (k >= knownCount_) k = 0;
-    const KnownFormat& f = known_[k];
-    if (f.byteSize == byteSize && f.formatId == formatId && f.altByteSize == altByteSize && f.height == height &&
-        f.width == width) {
+  // last found (tried inline first) is nearly always the one asked for.
+  for (size_t k = 0; k < knownCount_; ++k) {
+    if (known_[k].Is(byteSize, formatId, altByteSize, height, width)) {
       lastKnown_ = k;
-      return f.format;
+      return known_[k].format;
     }
   }
-  const StoredFormat* format =
-      formats_.ForRecord(kFiledByPhotoDatabase, byteSize, formatId, altByteSize, height, width);
+  const StoredFormat* format = formats_.ForRecord(kFiledByPhotoDatabase, byteSize, formatId, altByteSize, height, width);
   known_[knownNext_] = {byteSize, formatId, altByteSize, height, width, format};
   lastKnown_ = knownNext_;
   knownNext_ = (knownNext_ + 1) % std::size(known_);

@@ -70,10 +70,22 @@ class PhotoDatabaseReader {
   // The table's row for a record's fields, remembered for the few formats a
   // library stores: every photo has one record of each.
   const StoredFormat* FormatOf(int32_t byteSize, int32_t formatId, int32_t altByteSize, int32_t height,
-                               int32_t width);
+                               int32_t width) {
+    const size_t next = lastKnown_ + 1 < knownCount_ ? lastKnown_ + 1 : 0;
+    if (next < knownCount_ && known_[next].Is(byteSize, formatId, altByteSize, height, width)) {
+      lastKnown_ = next;
+      return known_[next].format;
+    }
+    return LookUpFormat(byteSize, formatId, altByteSize, height, width);
+  }
+  const StoredFormat* LookUpFormat(int32_t byteSize, int32_t formatId, int32_t altByteSize, int32_t height,
+                                   int32_t width);
   struct KnownFormat {
     int32_t byteSize, formatId, altByteSize, height, width;
     const StoredFormat* format;
+    bool Is(int32_t s, int32_t id, int32_t alt, int32_t h, int32_t w) const {
+      return byteSize == s && formatId == id && altByteSize == alt && height == h && width == w;
+    }
   };
 
   ProgressSink& sink_;
