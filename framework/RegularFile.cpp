@@ -13,6 +13,16 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
     errno = ENOENT;
     return -1;
   }
+  // Refused before it is opened: opening some devices already acts (a
+  // watchdog starts, a tape rewinds).
+  struct stat named;
+  const bool follow = (flags & O_NOFOLLOW) == 0;
+  if ((follow ? ::stat(path.c_str(), &named) : ::lstat(path.c_str(), &named)) == 0 && !S_ISREG(named.st_mode)) {
+    // As open(2) says of a link it must not follow.
+    errno = S_ISLNK(named.st_mode) ? ELOOP : S_ISDIR(named.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  // Checked again on the descriptor: the name may be swapped in between.
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);

@@ -238,12 +238,17 @@ bool PhotoDatabaseReader::ReadImageRecordBytes(std::string bytes) {
     }
   }
 
-  if (!sections_.Split(std::move(bytes), "mhsd")) return false;
+  // A header without its image list is as damaged as no header: say so.
+  if (!sections_.Split(std::move(bytes), "mhsd")) {
+    sink_.Message(kDamagedDatabase());
+    return false;
+  }
   RecordCursor section(sections_.ItemView(2));
-  if (section.Int32(8) != 1) return false;
-
-  int64_t list = section.Find("mhli", 0);
-  if (list < 0 || !section.Fits(list, 12)) return false;
+  const int64_t list = section.Int32(8) == 1 ? section.Find("mhli", 0) : -1;
+  if (list < 0 || !section.Fits(list, 12)) {
+    sink_.Message(kDamagedDatabase());
+    return false;
+  }
   const int32_t counted = section.Int32(list + 8);
 
   // The image list's count is only believed as far as records are there.

@@ -29,9 +29,14 @@ std::string LastSlashField(const std::string& s) {
   return at == std::string::npos ? s : s.substr(at + 1);
 }
 
+// The temporary folder was refused (not ours): its own message says why, once.
+struct TemporaryRefused : fw::NilObjectException {
+  TemporaryRefused() : fw::NilObjectException("no temporary folder") {}
+};
+
 fw::Ref<fw::FolderItem> TemporaryFolder() {
   fw::Ref<fw::FolderItem> temp = fw::SpecialFolder::Temporary();
-  if (!temp) throw fw::NilObjectException("no temporary folder");
+  if (!temp) throw TemporaryRefused();
   return temp;
 }
 
@@ -84,8 +89,9 @@ void ThumbnailLoader::CreateThumPics() {
     std::string missingFile;
     int32_t missing = 0;
     fw::Ref<fw::Picture> filled;  // the one picture of the photos whose slot is bad
-    int32_t lastSize = 0;
-    const StoredFormat* lastFormat = ThumbnailSizeTable::Find(0, formats_);
+    int32_t lastSize = 0, lastId = 0;
+    fw::Ref<fw::FolderItem> temp;  // looked up once a photo needs it
+    const StoredFormat* lastFormat = ThumbnailSizeTable::Find(0, 0, formats_);
     {
       ThumbnailFileCache files;
       const std::string total = std::to_string(Module1::totalImages);
@@ -105,7 +111,8 @@ void ThumbnailLoader::CreateThumPics() {
         const bool copied = MobileDevice::connected || Module1::MobileDeviceFound;
         if (copied) {
           // A copy from the device in the temporary folder, named after the file.
-          fw::Ref<fw::FolderItem> local = TemporaryFolder()->Child(LastSlashField(stored));
+          if (!temp) temp = TemporaryFolder();
+          fw::Ref<fw::FolderItem> local = temp->Child(LastSlashField(stored));
           if (local) {
             if (!local->Exists()) {
               sink_.SetStage("Fetching Thumbnail File...   ");
@@ -126,11 +133,12 @@ void ThumbnailLoader::CreateThumPics() {
           if (i >= 1) break;
           Module1::aThumbnails(0) = ThumbnailSizeTable::BlackPicture();
         } else if (file && files.Exists(*file)) {
-          const int32_t byteSize = Module1::aThumbInfo(i, 2);
-          // A library stores its thumbnails in one or two sizes.
-          if (byteSize != lastSize) {
+          const int32_t byteSize = Module1::aThumbInfo(i, 2), formatId = Module1::aThumbInfo(i, 0);
+          // A library stores its thumbnails in one or two formats.
+          if (byteSize != lastSize || formatId != lastId) {
             lastSize = byteSize;
-            lastFormat = ThumbnailSizeTable::Find(byteSize, formats_);
+            lastId = formatId;
+            lastFormat = ThumbnailSizeTable::Find(byteSize, formatId, formats_);
           }
           // A size the table does not draw is not read at all: its length
           // comes from the device and may be anything.
@@ -153,7 +161,7 @@ void ThumbnailLoader::CreateThumPics() {
             }
           }
         } else if (!copied && !stored.empty() &&
-                   ThumbnailSizeTable::BytesNeeded(Module1::aThumbInfo(i, 2), formats_) > 0) {
+                   ThumbnailSizeTable::BytesNeeded(Module1::aThumbInfo(i, 2), Module1::aThumbInfo(i, 0), formats_)) {
           // A failed fetch from a device is silent; a file missing on the iPod is told.
           if (missing++ == 0) missingFile = stored.substr(std::min(stored.size(), stored.find_first_not_of('/')));
         }
@@ -174,10 +182,12 @@ void ThumbnailLoader::CreateThumPics() {
       sink_.Yield();
     }
     Module1::CancelList = false;
-  } catch (const fw::NilObjectException&) {
-    // A temporary folder refused for not being ours says why, once.
+  } catch (const TemporaryRefused&) {
+    // A temporary folder that is not ours is told once, in words.
     const std::string why = fw::SpecialFolder::TemporaryRefusal();
-    sink_.Message(why.empty() ? "NilObject in CreateThumbPics" : why);
+    if (!why.empty()) sink_.Message(why);
+  } catch (const fw::NilObjectException&) {
+    sink_.Message("NilObject in CreateThumbPics");
   } catch (const fw::OutOfBoundsException&) {
     sink_.Message("OutOfBounds in CreateThumbPics");
   } catch (const std::bad_alloc&) {

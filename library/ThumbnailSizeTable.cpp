@@ -102,19 +102,21 @@ fw::Ref<fw::Picture> NewThumbnail() {
 
 }  // namespace
 
-const StoredFormat* ThumbnailSizeTable::Find(int32_t byteSize, const StoredFormatTable& formats, uint32_t user) {
-  const StoredFormat* f = formats.ForUser(byteSize, 0, user);
+const StoredFormat* ThumbnailSizeTable::Find(int32_t byteSize, int32_t formatId, const StoredFormatTable& formats,
+                                             uint32_t user) {
+  const StoredFormat* f = formats.ForUser(byteSize, formatId, user);
   return f && f->thumbnail && f->decoder ? f : nullptr;
 }
 
-int64_t ThumbnailSizeTable::BytesNeeded(int32_t byteSize, const StoredFormatTable& formats, uint32_t user) {
-  const StoredFormat* f = Find(byteSize, formats, user);
+int64_t ThumbnailSizeTable::BytesNeeded(int32_t byteSize, int32_t formatId, const StoredFormatTable& formats,
+                                        uint32_t user) {
+  const StoredFormat* f = Find(byteSize, formatId, formats, user);
   return f ? f->BytesNeeded() : 0;
 }
 
 fw::Ref<fw::Picture> ThumbnailSizeTable::Build(std::string_view slot, int32_t byteSize,
                                                const StoredFormatTable& formats, uint32_t user) {
-  const StoredFormat* format = Find(byteSize, formats, user);
+  const StoredFormat* format = Find(byteSize, 0, formats, user);
   return format ? Build(slot, *format) : nullptr;
 }
 

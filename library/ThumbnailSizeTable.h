@@ -16,11 +16,14 @@ class ThumbnailSizeTable {
   static constexpr int32_t kWidth = 50;
   static constexpr int32_t kHeight = 41;
 
-  // The row of a thumbnail slot size, or nullptr for a size the builder does not draw.
-  static const StoredFormat* Find(int32_t byteSize, const StoredFormatTable& formats = StoredFormatTable::Standard(),
+  // The row of a thumbnail slot of that size and format number, or nullptr
+  // for one the builder does not draw.
+  static const StoredFormat* Find(int32_t byteSize, int32_t formatId = 0,
+                                  const StoredFormatTable& formats = StoredFormatTable::Standard(),
                                   uint32_t user = kUsedByCreateThumPics);
-  // The slot's bytes needed by its decoder (0 when the size is not drawn).
-  static int64_t BytesNeeded(int32_t byteSize, const StoredFormatTable& formats = StoredFormatTable::Standard(),
+  // The slot's bytes needed by its decoder (0 when it is not drawn).
+  static int64_t BytesNeeded(int32_t byteSize, int32_t formatId = 0,
+                             const StoredFormatTable& formats = StoredFormatTable::Standard(),
                              uint32_t user = kUsedByCreateThumPics);
   // A new 50 x 41 picture drawn from the slot's little-endian words; nil for
   // a size not drawn or a slot too short for its decoder.

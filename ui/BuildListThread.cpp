@@ -16,10 +16,6 @@ void BuildListThread::Event_Run() {
 
 void BuildListThread::MakeSplitters() { reader_.MakeSplitters(); }
 
-bool BuildListThread::ReadImageRecords(const fw::FolderItem& file) { return reader_.ReadImageRecords(file); }
-
-void BuildListThread::ReadAlbumRecords() { reader_.ReadAlbumRecords(); }
-
 void BuildListThread::ReadPhotoDatabase(const fw::FolderItem& file) {
   try {
     reader_.ReadPhotoDatabase(file);

@@ -4,9 +4,7 @@
 // what they tell in the progress sheet ProgressWindowMain and in message
 // boxes. The sheet is looked up anew for every text, so a sheet closed while
 // a reader yields is never written through a stale reference.
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "framework/FolderItem.h"
 #include "framework/Thread.h"
@@ -20,23 +18,17 @@ class BuildListThread : public fw::Thread, protected ProgressSink, protected Dev
   BuildListThread();
   ~BuildListThread() override;
 
+  // The stages a load runs (the readers' RemoveExtension, kNoImagesInLibrary
+  // and CopyPhotoFiles are PhotoDatabaseReader's).
   // --- Photo Database (PhotoDatabaseReader) ------------------------------------
   void MakeSplitters();
-  bool ReadImageRecords(const fw::FolderItem& file);
-  void ReadAlbumRecords();
-  // Both, as a load runs them. A load that runs out of memory ends with a
-  // message and CancelList set instead of ending the program.
+  // The image records and, unless cancelled, the albums. A load that runs out
+  // of memory ends with a message and CancelList set, not with the program.
   void ReadPhotoDatabase(const fw::FolderItem& file);
 
   // --- Thumbnails (ThumbnailLoader) ------------------------------------------
   void CreateThumPics();
   void DeleteThumbFiles();
-
-  // --- Helpers -------------------------------------------------------------------
-  static std::string RemoveExtension(std::string_view name) { return PhotoDatabaseReader::RemoveExtension(name); }
-  static std::string kNoImagesInLibrary(const std::string& language = "") {
-    return PhotoDatabaseReader::kNoImagesInLibrary(language);
-  }
 
  protected:
   void Event_Run() override;

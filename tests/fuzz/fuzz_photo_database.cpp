@@ -8,10 +8,12 @@
 // the bytes of the .ithmb file its thumbnail paths name. An input whose
 // length does not fit is a database alone (as the kept findings are).
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 
@@ -45,9 +47,12 @@ void RemoveFolders() {
   fixtures::RemoveTree(g_runtime);
 }
 
+// The fixture's own thumbnail files, by path, as they were written.
+std::map<std::string, std::string> g_original;
+
 // The thumbnail bytes go into each file of the Thumbs folder that the
-// database names (a few at most), and nowhere else.
-void WriteThumbnailFiles(const std::string& ithmb) {
+// database names (a few at most), and nowhere else; the paths written.
+std::set<std::string> WriteThumbnailFiles(const std::string& ithmb) {
   fw::Ref<fw::FolderItem> photos = PhotoPath::PhotosFolder(*fw::Volume(g_volume));
   const std::string thumbs = g_folder + "/Photos/Thumbs";
   std::set<std::string> written;
@@ -55,6 +60,17 @@ void WriteThumbnailFiles(const std::string& ithmb) {
     fw::Ref<fw::FolderItem> f = PhotoPath::ThumbnailFile(*photos, Module1::aThumbFile(i));
     if (!f || f->Parent()->NativePath() != thumbs || !written.insert(f->NativePath()).second) continue;
     fixtures::WriteFile(f->NativePath(), ithmb);
+  }
+  return written;
+}
+
+// Puts the volume back as the fixture wrote it, so that every input runs
+// alone and a finding replays from its own bytes.
+void RestoreThumbnailFiles(const std::set<std::string>& written) {
+  for (const std::string& path : written) {
+    auto it = g_original.find(path);
+    if (it != g_original.end()) fixtures::WriteFile(path, it->second);
+    else ::unlink(path.c_str());
   }
 }
 
@@ -66,6 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   std::atexit(RemoveFolders);
   fixtures::IpodLibrary lib(fixtures::IpodVideo(), 2, {.writeAllSlots = false});
   lib.Write(g_folder);
+  for (const auto& [name, file] : lib.files) g_original[g_folder + "/Photos/Thumbs/" + name] = file.Bytes();
   ::setenv("XDG_RUNTIME_DIR", g_runtime.c_str(), 1);
   ::setenv("KESTROVA_VOLUMES", g_folder.c_str(), 1);
   for (int i = 0; i < fw::VolumeCount(); ++i)
@@ -96,8 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   Module1::CancelList = false;
-  if (!ithmb.empty()) WriteThumbnailFiles(ithmb);
+  const std::set<std::string> written = ithmb.empty() ? std::set<std::string>() : WriteThumbnailFiles(ithmb);
   ThumbnailLoader thumbnails(sink, nullptr);
   thumbnails.CreateThumPics();
+  RestoreThumbnailFiles(written);
   return 0;
 }

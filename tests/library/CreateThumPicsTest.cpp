@@ -386,8 +386,10 @@ TEST_F(LoaderTest, DeviceLibraryWithARefusedTemporaryFolderSaysWhyOnce) {
   loader.CreateThumPics();
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_NE(Messages()[0].find(runtime + "/kestrova-photo"), std::string::npos) << Messages()[0];
+  // A second load is refused too, without telling it again.
   loader.CreateThumPics();
-  EXPECT_EQ(Messages().back(), "NilObject in CreateThumbPics");
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Module1::aThumbnails(0), nullptr);
 }
 
 TEST_F(LoaderTest, StageLineEveryTwentyPhotos) {

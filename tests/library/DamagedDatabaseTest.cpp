@@ -146,14 +146,14 @@ const Damage kDamages[] = {
        db.imageListType = 2;
        return db.Build();
      },
-     Nothing()},
+     Damaged()},
     {"NoImageList",
      [] {
        std::string b = Base().Build();
        b.replace(fixtures::FindTag(b, "mhli"), 4, "xxxx");
        return b;
      },
-     Nothing()},
+     Damaged()},
     {"ImageListCountsNone",
      [] {
        PhotoDatabaseWriter db = Base();

@@ -15,7 +15,8 @@ using fixtures::IpodLibrary;
 using fixtures::Role;
 using fixtures::SlotLayout;
 
-// 100 x 100 thumbnails and 480 x 360 screens, both 5-6-5.
+// 100 x 100 thumbnails and 480 x 360 screens, both 5-6-5; the thumbnail row
+// is known by its format number as well, as for two formats of one size.
 fixtures::Generation Imaginary() {
   return {"imaginary iPod",
           {
@@ -27,7 +28,7 @@ fixtures::Generation Imaginary() {
 StoredFormatTable WithImaginaryRows() {
   std::vector<StoredFormat> rows = StoredFormatTable::StandardRows();
   StoredFormat thumb =
-      StoredFormat::Of(FormatMatch::BySize, 20000, 0, 100, 100, PixelLayout::RGB565, false, StoredView::Thumbnail,
+      StoredFormat::Of(FormatMatch::BySize, 20000, 3001, 100, 100, PixelLayout::RGB565, false, StoredView::Thumbnail,
                        kUsedByCreateThumPics | kFiledByPhotoDatabase, &Module1::DrawRGB565);
   thumb.convertedPath = true;
   thumb.thumbnail = ThumbnailPlacement{true, true, 4, 0, 41, 41, false};
