@@ -119,6 +119,9 @@ Qt::CursorShape ToShape(MouseCursorKind k) {
     case MouseCursorKind::Watch: return Qt::WaitCursor;
     case MouseCursorKind::IBeam: return Qt::IBeamCursor;
     case MouseCursorKind::Finger: return Qt::PointingHandCursor;
+    case MouseCursorKind::HandOpen: return Qt::OpenHandCursor;
+    case MouseCursorKind::HandClosed: return Qt::ClosedHandCursor;
+    case MouseCursorKind::SplitterEastWest: return Qt::SplitHCursor;
   }
   return Qt::ArrowCursor;
 }
@@ -228,5 +231,18 @@ int Runtime::Run() {
 }
 
 bool Runtime::Started() { return gQApp != nullptr; }
+
+namespace testing {
+
+std::optional<MouseCursorKind> ShownMouseCursor() {
+  const QCursor* c = gQApp ? QGuiApplication::overrideCursor() : nullptr;
+  if (!c) return std::nullopt;
+  for (auto k : {MouseCursorKind::Arrow, MouseCursorKind::Watch, MouseCursorKind::IBeam, MouseCursorKind::Finger,
+                 MouseCursorKind::HandOpen, MouseCursorKind::HandClosed, MouseCursorKind::SplitterEastWest})
+    if (ToShape(k) == c->shape()) return k;
+  return std::nullopt;
+}
+
+}  // namespace testing
 
 }  // namespace fw

@@ -1,5 +1,6 @@
 #pragma once
 // The application object and the runtime around the event loop.
+#include <optional>
 #include <string>
 
 #include "framework/Object.h"
@@ -9,7 +10,8 @@ namespace fw {
 class FolderItem;
 class MenuBar;
 
-enum class MouseCursorKind { Arrow, Watch, IBeam, Finger };
+// The application-wide pointer shapes; Arrow is the standard pointer.
+enum class MouseCursorKind { Arrow, Watch, IBeam, Finger, HandOpen, HandClosed, SplitterEastWest };
 
 class Application {
  public:
@@ -23,6 +25,8 @@ class Application {
   std::string LongVersion() const;
   Ref<FolderItem> ExecutableFile() const;
 
+  // Shows kind over every window until changed; Arrow gives the pointer back
+  // to the windows and controls (their own cursors show again).
   void SetMouseCursor(MouseCursorKind kind);
   MouseCursorKind MouseCursor() const { return cursor_; }
 
@@ -58,5 +62,11 @@ class Runtime {
  private:
   bool ownsPlatform_ = false;  // only the first runtime starts and ends the platform
 };
+
+namespace testing {
+// The shape the platform shows over the whole application now; nullopt when
+// the application sets none of its own (the standard pointer).
+std::optional<MouseCursorKind> ShownMouseCursor();
+}  // namespace testing
 
 }  // namespace fw

@@ -1,54 +1,198 @@
 #include "framework/MenuBar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
+#include <algorithm>
+#include <cctype>
 #include <map>
 
+#include "framework/Application.h"
 #include "framework/GuiBridge.h"
 #include "framework/QtBridge.h"
 
+// Qt's own hook for delivering a key press to the shortcut map, as a real key does.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
 namespace fw {
 
+struct MenuItemAccess {
+  static bool Checkable(const MenuItem& m) { return m.checkable_; }
+  static void SetCheckable(MenuItem& m) { m.checkable_ = true; }
+};
+
+namespace {
+
+// The native actions built for each item, so later changes reach them. The
+// weak item tells a live item from a dead one that had the same address.
+struct BuiltAction {
+  std::weak_ptr<const MenuItem> item;
+  QPointer<QAction> action;
+};
+std::multimap<const MenuItem*, BuiltAction>& Built() {
+  // Never destroyed: items held in statics change during exit.
+  static auto* m = new std::multimap<const MenuItem*, BuiltAction>;
+  return *m;
+}
+
+void ForgetDeadActions() {
+  auto& b = Built();
+  for (auto it = b.begin(); it != b.end();)
+    it = (it->second.action && !it->second.item.expired()) ? std::next(it) : b.erase(it);
+}
+
+void Apply(const MenuItem& item, QAction* a) {
+  a->setEnabled(item.Enabled());
+  a->setCheckable(MenuItemAccess::Checkable(item));
+  a->setChecked(item.Checked());
+}
+
+void ApplyToBuilt(const MenuItem& item) {
+  auto range = Built().equal_range(&item);
+  for (auto it = range.first; it != range.second; ++it) {
+    QAction* a = it->second.action.data();
+    if (a && it->second.item.lock().get() == &item) Apply(item, a);
+  }
+}
+
+Ref<MenuItem> FindIn(const std::vector<Ref<MenuItem>>& items, const std::string& name) {
+  for (const auto& it : items) {
+    if (!it) continue;
+    if (it->Name == name) return it;
+    if (auto found = FindIn(it->Items, name)) return found;
+  }
+  return nullptr;
+}
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+}  // namespace
+
+void MenuItem::SetEnabled(bool e) {
+  enabled_ = e;
+  ApplyToBuilt(*this);
+}
+
+void MenuItem::SetChecked(bool c) {
+  checked_ = c;
+  if (c) checkable_ = true;
+  ApplyToBuilt(*this);
+}
+
 Ref<MenuItem> MenuItem::Append(const std::string& text, const std::string& shortcut) {
-  auto item = std::make_shared<MenuItem>(text, shortcut);
-  Items.push_back(item);
+  return Append(std::make_shared<MenuItem>(text, shortcut));
+}
+
+Ref<MenuItem> MenuItem::Append(Ref<MenuItem> item) {
+  if (item) Items.push_back(item);
   return item;
 }
 
-Ref<MenuItem> MenuBar::Append(const std::string& title) {
-  auto item = std::make_shared<MenuItem>(title);
-  Menus.push_back(item);
-  return item;
+Ref<MenuItem> MenuItem::Item(const std::string& name) const {
+  if (name.empty()) return nullptr;
+  return FindIn(Items, name);
+}
+
+Ref<MenuItem> MenuBar::Append(const std::string& title) { return Append(std::make_shared<MenuItem>(title)); }
+
+Ref<MenuItem> MenuBar::Append(Ref<MenuItem> menu) {
+  if (menu) Menus.push_back(menu);
+  return menu;
+}
+
+Ref<MenuItem> MenuBar::Item(const std::string& name) const {
+  if (name.empty()) return nullptr;
+  return FindIn(Menus, name);
+}
+
+std::string DesktopShortcut(const std::string& shortcut) {
+  // Modifiers are every part but the last; a trailing "+" is the plus key itself.
+  std::string out;
+  size_t start = 0;
+  while (start < shortcut.size()) {
+    size_t plus = shortcut.find('+', start);
+    if (plus == std::string::npos || plus + 1 >= shortcut.size()) {
+      out += shortcut.substr(start);
+      break;
+    }
+    std::string part = shortcut.substr(start, plus - start);
+    std::string low = Lower(part);
+    if (low == "cmd" || low == "command")
+      out += "Ctrl";
+    else if (low == "option" || low == "opt")
+      out += "Alt";
+    else
+      out += part;
+    out += '+';
+    start = plus + 1;
+  }
+  return out;
 }
 
 namespace internal {
 
 namespace {
 
+// Runs the item's action once the menu has closed, from the event loop.
+void Pick(const std::weak_ptr<MenuItem>& weak) {
+  QTimer::singleShot(0, QCoreApplication::instance(), [weak] {
+    auto it = weak.lock();
+    if (!it || !it->Enabled()) return;
+    if (it->Action) {
+      // A copy: the action may replace itself.
+      auto action = it->Action;
+      action();
+    } else if (it->Role() == MenuItemRole::Quit) {
+      if (Application* app = Application::Instance()) app->Quit(0);
+    }
+  });
+}
+
+QAction::MenuRole ToRole(MenuItemRole r) {
+  switch (r) {
+    case MenuItemRole::Quit: return QAction::QuitRole;
+    case MenuItemRole::Preferences: return QAction::PreferencesRole;
+    case MenuItemRole::About: return QAction::AboutRole;
+    case MenuItemRole::None: break;
+  }
+  // No guessing from the text: an item stays where it was put.
+  return QAction::NoRole;
+}
+
+void Bind(const Ref<MenuItem>& item, QAction* a) {
+  a->setObjectName(ToQ(item->Name));
+  a->setMenuRole(ToRole(item->Role()));
+  Apply(*item, a);
+  Built().emplace(item.get(), BuiltAction{item, a});
+}
+
 void FillMenu(QMenu* menu, const MenuItem& parent) {
   for (const auto& item : parent.Items) {
     if (!item) continue;
-    if (item->Text == "-") {
-      menu->addSeparator();
+    if (item->IsSeparator()) {
+      QAction* s = menu->addSeparator();
+      s->setObjectName(ToQ(item->Name));
       continue;
     }
     if (!item->Items.empty()) {
       QMenu* sub = menu->addMenu(ToQ(item->Text));
-      sub->setEnabled(item->Enabled);
+      Bind(item, sub->menuAction());
       FillMenu(sub, *item);
       continue;
     }
     QAction* a = menu->addAction(ToQ(item->Text));
-    if (!item->Shortcut.empty()) a->setShortcut(QKeySequence(ToQ(item->Shortcut)));
-    a->setEnabled(item->Enabled);
+    if (!item->Shortcut.empty()) a->setShortcut(QKeySequence(ToQ(DesktopShortcut(item->Shortcut))));
+    Bind(item, a);
     // The item may be changed or dropped after the bar is built: hold it weakly.
     std::weak_ptr<MenuItem> weak = item;
-    QObject::connect(a, &QAction::triggered, a, [weak] {
-      if (auto it = weak.lock())
-        if (it->Enabled && it->Action) it->Action();
-    });
+    QObject::connect(a, &QAction::triggered, a, [weak] { Pick(weak); });
   }
 }
 
@@ -61,12 +205,13 @@ std::map<int, MenuBarListener>& Listeners() {
 }  // namespace
 
 QMenuBar* BuildMenuBar(const MenuBar& bar, QWidget* parent) {
+  ForgetDeadActions();
   auto* qbar = new QMenuBar(parent);
   qbar->setNativeMenuBar(false);
   for (const auto& menu : bar.Menus) {
     if (!menu) continue;
     QMenu* m = qbar->addMenu(ToQ(menu->Text));
-    m->setEnabled(menu->Enabled);
+    Bind(menu, m->menuAction());
     FillMenu(m, *menu);
   }
   return qbar;
@@ -87,4 +232,80 @@ void NotifyMenuBarChanged() {
 }
 
 }  // namespace internal
+
+namespace testing {
+
+namespace {
+
+QWidget* FrameOf(Window& w) {
+  QWidget* content = internal::ContentWidget(w);
+  return content ? content->window() : nullptr;
+}
+
+QMenuBar* MenuBarOf(Window& w) {
+  QWidget* f = FrameOf(w);
+  return f ? f->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QAction* ActionOf(Window& w, const std::string& name) {
+  QMenuBar* bar = MenuBarOf(w);
+  if (!bar || name.empty()) return nullptr;
+  QString qname = internal::ToQ(name);
+  // The menus' own actions are children of the bar, the items' of their menus.
+  for (QAction* a : bar->findChildren<QAction*>())
+    if (a->objectName() == qname) return a;
+  return nullptr;
+}
+
+// The menu that shows a, and a's place in it.
+QMenu* HolderOf(QAction* a, int* index) {
+  for (QObject* o : a->associatedObjects()) {
+    auto* menu = qobject_cast<QMenu*>(o);
+    if (!menu || menu->menuAction() == a) continue;
+    *index = static_cast<int>(menu->actions().indexOf(a));
+    return menu;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ShownMenuItem ShownItem(Window& w, const std::string& name) {
+  ShownMenuItem shown;
+  QAction* a = ActionOf(w, name);
+  if (!a) return shown;
+  shown.found = true;
+  if (QMenu* m = HolderOf(a, &shown.index)) shown.menu = internal::FromQ(m->title());
+  shown.text = internal::FromQ(a->text());
+  shown.shortcut = internal::FromQ(a->shortcut().toString(QKeySequence::PortableText));
+  shown.separator = a->isSeparator();
+  shown.enabled = a->isEnabled();
+  shown.checked = a->isChecked();
+  return shown;
+}
+
+bool PickMenuItem(Window& w, const std::string& name) {
+  QAction* a = ActionOf(w, name);
+  if (!a || a->isSeparator() || !a->isEnabled() || a->menu()) return false;
+  a->trigger();
+  return true;
+}
+
+bool PressShortcut(Window& w, const std::string& keys) {
+  QWidget* f = FrameOf(w);
+  if (!f || !f->isVisible()) return false;
+  QKeySequence seq(internal::ToQ(DesktopShortcut(keys)));
+  if (seq.isEmpty()) return false;
+  f->activateWindow();
+  QT_WARNING_PUSH
+  QT_WARNING_DISABLE_DEPRECATED
+  QApplication::setActiveWindow(f);
+  QT_WARNING_POP
+  QKeyCombination key = seq[0];
+  QWidget* target = QApplication::focusWidget();
+  if (!target || target->window() != f) target = f;
+  return qt_sendShortcutOverrideEvent(target, 0, key.key(), key.keyboardModifiers(), QString(), false, 1);
+}
+
+}  // namespace testing
 }  // namespace fw

@@ -58,6 +58,26 @@ TEST(ApplicationTest, MouseCursorIsStored) {
   EXPECT_EQ(app.MouseCursor(), fw::MouseCursorKind::Arrow);
 }
 
+TEST(ApplicationTest, MouseCursorShowsOverTheWholeApplication) {
+  using K = fw::MouseCursorKind;
+  {
+    fw::Application app;
+    EXPECT_EQ(fw::testing::ShownMouseCursor(), std::nullopt);
+    // Each change replaces the last shape; the standard pointer leaves none behind.
+    for (K k : {K::Watch, K::HandOpen, K::HandClosed, K::SplitterEastWest, K::HandOpen}) {
+      app.SetMouseCursor(k);
+      EXPECT_EQ(fw::testing::ShownMouseCursor(), k);
+    }
+    app.SetMouseCursor(K::Arrow);
+    EXPECT_EQ(fw::testing::ShownMouseCursor(), std::nullopt);
+    app.SetMouseCursor(K::Arrow);
+    EXPECT_EQ(fw::testing::ShownMouseCursor(), std::nullopt);
+    app.SetMouseCursor(K::Watch);
+  }
+  // An application that ends under the watch gives the pointer back.
+  EXPECT_EQ(fw::testing::ShownMouseCursor(), std::nullopt);
+}
+
 TEST(ApplicationTest, DoEventsRunsWhatIsPending) {
   fw::Application app;
   bool ran = false;
