@@ -28,19 +28,24 @@ class CanvasWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    bool erase = usingOnce ? eraseOnce : owner_.EraseBackground;
-    usingOnce = false;
-    if (erase) p.fillRect(rect(), palette().window());
-    if (owner_.Backdrop) {
-      QImage img = internal::Composited(*owner_.Backdrop);
-      p.drawImage(QPoint(0, 0), img);
+    internal::BeginPaint();
+    {
+      QPainter p(this);
+      bool erase = usingOnce ? eraseOnce : owner_.EraseBackground;
+      usingOnce = false;
+      if (erase) p.fillRect(rect(), palette().window());
+      if (owner_.Backdrop) {
+        QImage img = internal::Composited(*owner_.Backdrop);
+        p.drawImage(QPoint(0, 0), img);
+      }
+      auto paint = owner_.Paint;
+      if (paint) {
+        auto g = internal::MakePainterGraphics(p, width(), height());
+        paint(*g);
+      }
     }
-    auto paint = owner_.Paint;
-    if (paint) {
-      auto g = internal::MakePainterGraphics(p, width(), height());
-      paint(*g);
-    }
+    // The painter is done: what the paint moved or hid is applied now.
+    internal::EndPaint();
   }
 
   void mousePressEvent(QMouseEvent* e) override {
@@ -52,9 +57,9 @@ class CanvasWidget : public QWidget {
 
   void mouseMoveEvent(QMouseEvent* e) override {
     QPoint pt = e->position().toPoint();
-    if (e->buttons() & Qt::LeftButton) {
+    if (e->buttons() != Qt::NoButton) {
       auto drag = owner_.MouseDrag;
-      if (tracking_ && drag) drag(pt.x(), pt.y());
+      if (tracking_ && (e->buttons() & Qt::LeftButton) && drag) drag(pt.x(), pt.y());
       return;
     }
     auto move = owner_.MouseMove;
@@ -68,6 +73,11 @@ class CanvasWidget : public QWidget {
     QPoint pt = e->position().toPoint();
     auto up = owner_.MouseUp;
     if (up) up(pt.x(), pt.y());
+  }
+
+  void enterEvent(QEnterEvent*) override {
+    auto enter = owner_.MouseEnter;
+    if (enter) enter();
   }
 
   void leaveEvent(QEvent*) override {
@@ -84,8 +94,9 @@ class CanvasWidget : public QWidget {
     wheelY_ += dy * 120;
     auto wheel = owner_.MouseWheel;
     QPoint pt = e->position().toPoint();
-    if (wheel && (dx || dy)) wheel(pt.x(), pt.y(), dx, dy);
-    e->accept();
+    if (!dx && !dy) return e->accept();  // part of a notch: wait for the rest
+    if (wheel && wheel(pt.x(), pt.y(), dx, dy)) return e->accept();
+    e->ignore();
   }
 
  private:
@@ -105,6 +116,11 @@ Canvas::~Canvas() = default;
 void Canvas::Refresh(bool eraseBackground) {
   auto* w = impl() ? static_cast<CanvasWidget*>(impl()->widget.data()) : nullptr;
   if (!w || !w->isVisible()) return;
+  if (internal::InPaint()) {
+    // Painting again from inside a paint would recurse: paint once more later.
+    w->update();
+    return;
+  }
   w->eraseOnce = eraseBackground;
   w->usingOnce = true;
   w->repaint();
@@ -120,13 +136,17 @@ Ref<Picture> Canvas::Grab() {
     return pic;
   }
   // No native side: paint as the widget would.
-  QPainter p(&pic->impl().image);
-  if (Backdrop) p.drawImage(QPoint(0, 0), internal::Composited(*Backdrop));
-  auto paint = Paint;
-  if (paint) {
-    auto g = internal::MakePainterGraphics(p, w, h);
-    paint(*g);
+  internal::BeginPaint();
+  {
+    QPainter p(&pic->impl().image);
+    if (Backdrop) p.drawImage(QPoint(0, 0), internal::Composited(*Backdrop));
+    auto paint = Paint;
+    if (paint) {
+      auto g = internal::MakePainterGraphics(p, w, h);
+      paint(*g);
+    }
   }
+  internal::EndPaint();
   return pic;
 }
 

@@ -17,19 +17,28 @@ class Canvas : public Control {
 
   // Paint gets the control's graphics; Refresh repaints.
   std::function<void(Graphics&)> Paint;
-  // MouseDown returns true to receive MouseDrag and MouseUp.
+  // Coordinates are the control's own. A MouseDown that returns true claims
+  // the press: every MouseDrag while the button is held and one MouseUp at
+  // the release follow, even outside the control; false gets neither.
+  // MouseMove comes only while no button is held.
   std::function<bool(int x, int y)> MouseDown;
   std::function<void(int x, int y)> MouseDrag;
   std::function<void(int x, int y)> MouseUp;
   std::function<void(int x, int y)> MouseMove;
+  std::function<void()> MouseEnter;
   std::function<void()> MouseExit;
-  std::function<void(int x, int y, int deltaX, int deltaY)> MouseWheel;
+  // Whole lines, positive down and right; returns whether it was handled
+  // (false passes the wheel on to the control or window it sits in).
+  std::function<bool(int x, int y, int deltaX, int deltaY)> MouseWheel;
 
   Ref<Picture> Backdrop;
   // When true the control is filled with the window's background before Paint.
   bool EraseBackground = true;
 
-  using Control::Refresh;
+  // Repaints at once without erasing: Paint draws over what is on screen.
+  // Nothing happens while the control is hidden; inside a paint the repaint
+  // comes later.
+  void Refresh() { Refresh(false); }
   // Repaints at once; eraseBackground false keeps what is on screen under Paint.
   void Refresh(bool eraseBackground);
 

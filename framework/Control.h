@@ -1,12 +1,15 @@
 #pragma once
 // The control base: position and size in window coordinates, locks applied
-// when the window resizes, visibility, enabling and a help tag.
+// when the window resizes, visibility, enabling, a help tag (shown as a tool
+// tip), a pointer shape, keyboard focus and an optional parent control.
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fw {
 
 class Window;
+enum class MouseCursorKind;  // framework/Application.h
 
 class Control {
  public:
@@ -40,6 +43,28 @@ class Control {
   std::string HelpTag() const { return helpTag_; }
   void SetHelpTag(const std::string& t);
 
+  // The pointer shown while the mouse is over the control (Arrow: the standard one).
+  MouseCursorKind MouseCursor() const { return cursor_; }
+  void SetMouseCursor(MouseCursorKind kind);
+
+  // A control that takes focus is reached with Tab, in the window's tab order.
+  // Canvases take none; the native kinds (buttons, menus, text) start with it.
+  bool TakesFocus() const { return takesFocus_; }
+  void SetTakesFocus(bool f);
+  void SetFocus();
+  // Whether keystrokes of its window go to this control.
+  bool HasFocus() const;
+
+  // The control this one sits inside, or nullptr. Coordinates stay window
+  // coordinates; the child moves with its parent and is hidden with it, and
+  // window resizes move it through its parent only (its own locks are not
+  // applied). A parent of another window, itself, or one of its own
+  // children is refused (false).
+  Control* ParentControl() const { return parentControl_; }
+  bool SetParentControl(Control* p);
+  // Visible and every parent control visible.
+  bool VisibleOnScreen() const;
+
   void Refresh();
 
   struct Impl;
@@ -56,12 +81,25 @@ class Control {
  private:
   friend class Window;
   friend struct WindowEvents;
+  friend struct ControlPending;
   void ApplyLock(int dw, int dh);
+  // Moves this control and its children by dx, dy (stored coordinates only).
+  void ShiftBy(int dx, int dy);
+  void ApplyVisible();
+  std::vector<Control*> Children() const;
   Window& parent_;
+  Control* parentControl_ = nullptr;
   int left_, top_, width_, height_;
-  bool visible_ = true, enabled_ = true;
+  bool visible_ = true, enabled_ = true, takesFocus_ = false;
+  MouseCursorKind cursor_{};
   std::string helpTag_;
   std::unique_ptr<Impl> impl_;
 };
+
+namespace testing {
+// What the native side shows: the tool tip and the pointer over the control.
+std::string NativeToolTip(Control& c);
+MouseCursorKind NativeCursor(Control& c);
+}  // namespace testing
 
 }  // namespace fw

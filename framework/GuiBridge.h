@@ -40,6 +40,13 @@ T* MakeControlWidget(Window& w, Args&&... args) {
   return new T(std::forward<Args>(args)..., parent);
 }
 
+// Brackets every native paint of a control. Geometry and visibility set
+// while a paint runs are applied when the outermost paint ends, and a
+// Refresh asked for inside a paint becomes a later update.
+void BeginPaint();
+void EndPaint();
+bool InPaint();
+
 // Graphics that draw with a painter that is active for the graphics' lifetime
 // (a canvas being painted); width and height are the painted area.
 std::unique_ptr<Graphics> MakePainterGraphics(QPainter& painter, int width, int height);

@@ -5,13 +5,17 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWheelEvent>
+#include <QWindow>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
 #include "framework/Application.h"
+#include "framework/Canvas.h"
 #include "framework/Control.h"
 #include "framework/DialogScript.h"
 #include "framework/GuiBridge.h"
@@ -30,9 +34,31 @@ struct WindowEvents {
   static void MovedTo(Window& w, int x, int y);
   static void OpenControl(Control& c) { c.Event_Open(); }
   static void SizeChanged(Window& w, int width, int height) { w.SizeChanged(width, height, true); }
+  static void Activated(Window& w, bool active) {
+    if (!w.opened_) return;
+    if (active) w.Event_Activate();
+    else w.Event_Deactivate();
+  }
+  static bool KeyDown(Window& w, const std::string& key) { return w.opened_ && w.Event_KeyDown(key); }
 };
 
 namespace {
+
+// The keys with a code of their own, as Event_KeyDown names them.
+struct NamedKey {
+  int qtKey;
+  char code;
+};
+constexpr NamedKey kNamedKeys[] = {{Qt::Key_Left, 28},   {Qt::Key_Right, 29},  {Qt::Key_Up, 30},
+                                   {Qt::Key_Down, 31},   {Qt::Key_Return, 13}, {Qt::Key_Enter, 13},
+                                   {Qt::Key_Escape, 27}, {Qt::Key_Tab, 9},     {Qt::Key_Backspace, 8},
+                                   {Qt::Key_Delete, 127}};
+
+std::string KeyName(const QKeyEvent& e) {
+  for (const NamedKey& k : kNamedKeys)
+    if (e.key() == k.qtKey) return std::string(1, k.code);
+  return internal::FromQ(e.text());
+}
 
 class WindowWidget : public QWidget {
  public:
@@ -67,12 +93,15 @@ class WindowWidget : public QWidget {
   }
   void changeEvent(QEvent* e) override {
     QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange) WindowEvents::Activated(owner_, isActiveWindow());
     if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
       auto* sc = static_cast<QWindowStateChangeEvent*>(e);
       if (!(sc->oldState() & Qt::WindowMaximized)) WindowEvents::Maximize(owner_);
     }
   }
   void keyPressEvent(QKeyEvent* e) override {
+    std::string key = KeyName(*e);
+    if (!key.empty() && WindowEvents::KeyDown(owner_, key)) return;
     bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     bool escape = e->key() == Qt::Key_Escape;
     if (enter || escape) {
@@ -408,6 +437,97 @@ void UserCloses(Window& w) {
   }
 }
 
+namespace {
+
+bool gLeftHeld = false;
+
+// The native window and the point (x, y) of the content in its coordinates.
+QWindow* NativeAt(Window& w, int x, int y, QPointF& local, QPointF& global) {
+  WindowWidget* f = w.impl().frame.data();
+  if (!f || !f->isVisible() || !f->windowHandle()) return nullptr;
+  QPoint p(x, y + f->MenuHeight());
+  local = p;
+  global = f->mapToGlobal(p);
+  return f->windowHandle();
+}
+
+void SendMouse(Window& w, QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons held) {
+  QPointF local, global;
+  QWindow* win = NativeAt(w, x, y, local, global);
+  if (!win) return;
+  QMouseEvent e(type, local, local, global, button, held, Qt::NoModifier);
+  QApplication::sendEvent(win, &e);
+}
+
+}  // namespace
+
+void MouseDown(Window& w, int x, int y) {
+  gLeftHeld = true;
+  SendMouse(w, QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton);
+}
+
+void MouseMove(Window& w, int x, int y) {
+  SendMouse(w, QEvent::MouseMove, x, y, Qt::NoButton, gLeftHeld ? Qt::LeftButton : Qt::NoButton);
+}
+
+void MouseUp(Window& w, int x, int y) {
+  gLeftHeld = false;
+  SendMouse(w, QEvent::MouseButtonRelease, x, y, Qt::LeftButton, Qt::NoButton);
+}
+
+void MouseWheel(Window& w, int x, int y, int deltaX, int deltaY) {
+  QPointF local, global;
+  if (!NativeAt(w, x, y, local, global)) return;
+  WindowWidget* f = w.impl().frame.data();
+  // The window system hands a wheel left alone to the widget's parents (Qt
+  // does that only for its own events, so it is done here).
+  for (QWidget* target = f->childAt(local.toPoint()); target; target = target->parentWidget()) {
+    QPointF pos = target->mapFrom(f, local);
+    // Qt counts eighths of a degree, 120 a line, positive away from the user.
+    QWheelEvent e(pos, global, QPoint(), QPoint(-deltaX * 120, -deltaY * 120),
+                  gLeftHeld ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &e);
+    if (e.isAccepted() || target == f) break;
+  }
+}
+
+void KeyDown(Window& w, const std::string& key) {
+  WindowWidget* f = w.impl().frame.data();
+  if (!f || !f->windowHandle() || key.empty()) return;
+  int qtKey = 0;
+  QString text = internal::ToQ(key);
+  for (const NamedKey& k : kNamedKeys)
+    if (key.size() == 1 && key[0] == k.code) {
+      qtKey = k.qtKey;
+      break;
+    }
+  // Letters and digits: Qt names them by their upper-case character.
+  if (!qtKey && !text.isEmpty()) qtKey = text.at(0).toUpper().unicode();
+  QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+  QApplication::sendEvent(f->windowHandle(), &press);
+  QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);
+  QApplication::sendEvent(f->windowHandle(), &release);
+}
+
+void Activate(Window& w) {
+  WindowWidget* f = w.impl().frame.data();
+  if (!f || !f->isVisible()) return;
+  f->activateWindow();
+  QCoreApplication::processEvents();
+  if (!f->isActiveWindow()) QApplication::setActiveWindow(f);
+}
+
+std::shared_ptr<Picture> ScreenShot(Window& w) {
+  WindowWidget* f = w.impl().frame.data();
+  if (!f || !f->isVisible() || !f->content) return nullptr;
+  QScreen* screen = f->screen();
+  if (!screen) return nullptr;
+  QWidget* c = f->content;
+  QPixmap shot = screen->grabWindow(f->winId(), c->x(), c->y(), c->width(), c->height());
+  if (shot.isNull()) return nullptr;
+  return internal::PictureFromImage(shot.toImage());
+}
+
 bool HasCloseBox(Window& w) {
   WindowWidget* f = w.impl().frame.data();
   // Without customised hints the window manager adds its usual close box.
@@ -417,7 +537,22 @@ bool HasCloseBox(Window& w) {
 }  // namespace testing
 
 void Window::Refresh() {
-  if (impl_->frame) impl_->frame->update();
+  if (!impl_->frame) return;
+  impl_->frame->update();  // the frame and the native controls, soon
+  for (Control* c : controls_)
+    if (auto* canvas = dynamic_cast<Canvas*>(c)) canvas->Refresh(true);
+}
+
+void Window::SetTabOrder(const std::vector<Control*>& order) {
+  QWidget* prev = nullptr;
+  for (Control* c : order) {
+    if (!c || &c->Parent() != this) continue;
+    c->SetTakesFocus(true);
+    QWidget* w = c->impl() ? c->impl()->widget.data() : nullptr;
+    if (!w) continue;
+    if (prev) QWidget::setTabOrder(prev, w);
+    prev = w;
+  }
 }
 
 void Window::Maximize() {

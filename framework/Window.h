@@ -11,6 +11,7 @@ namespace fw {
 
 class Control;
 class Graphics;
+class Picture;
 
 enum class WindowFrame { Document, MovableModal, Modal, Sheet, Floating, Plain };
 enum class WindowPlacement { Default, ParentCenter, MainScreen, ParentWindow };
@@ -59,8 +60,14 @@ class Window {
   // implicit instance is forgotten so the next use makes a new one.
   void Close();
   bool IsOpen() const;
+  // Repaints the whole window: every shown canvas at once and erased first,
+  // the native controls soon after.
   void Refresh();
+  // Maximize fires Event_Maximize before the Event_Resized it causes.
   void Maximize();
+
+  // The Tab key visits these controls in this order (each is made to take focus).
+  void SetTabOrder(const std::vector<Control*>& order);
 
   // Screens: available width and height of screen i (0-based).
   static int ScreenCount();
@@ -78,6 +85,13 @@ class Window {
   virtual void Event_Resized() {}
   virtual void Event_Maximize() {}
   virtual void Event_Moved() {}
+  virtual void Event_Activate() {}
+  virtual void Event_Deactivate() {}
+  // A key the focused control left alone: the typed text, or one character
+  // for the arrows (28 left, 29 right, 30 up, 31 down), 13 for Return, 27 for
+  // Escape, 9 for Tab, 8 for Backspace. Returns true when handled; Return and
+  // Escape not handled push the Default and Cancel buttons.
+  virtual bool Event_KeyDown(const std::string& /*key*/) { return false; }
 
  private:
   friend class Control;
@@ -106,6 +120,22 @@ namespace testing {
 void UserCloses(Window& w);
 // Whether the window's frame offers a close box.
 bool HasCloseBox(Window& w);
+
+// The user's mouse, keyboard and focus, as the window system delivers them to
+// a shown window; x and y are window coordinates. Between MouseDown and
+// MouseUp, MouseMove drags with the left button held.
+void MouseDown(Window& w, int x, int y);
+void MouseMove(Window& w, int x, int y);
+void MouseUp(Window& w, int x, int y);
+// Wheel turned by whole lines, positive down (deltaY) or right (deltaX).
+void MouseWheel(Window& w, int x, int y, int deltaX, int deltaY);
+// A key as Event_KeyDown names it (see there), sent to the focused control.
+void KeyDown(Window& w, const std::string& key);
+// Makes w the active window (the previous one is deactivated).
+void Activate(Window& w);
+// What the screen shows of the window's content now (without painting it
+// again); nullptr while it is not shown.
+std::shared_ptr<Picture> ScreenShot(Window& w);
 }  // namespace testing
 
 // Live implicit instances, so that the runtime can drop those still open at

@@ -5,6 +5,8 @@
 #include "framework/Application.h"
 #include "framework/Canvas.h"
 #include "framework/DialogScript.h"
+#include "framework/Graphics.h"
+#include "framework/Picture.h"
 #include "framework/MenuBar.h"
 #include "framework/PushButton.h"
 #include "framework/Thread.h"
@@ -303,6 +305,96 @@ TEST(WindowTest, ControlsAreListedInCreationOrderAndLeaveWithTheirDestruction) {
   }
   ASSERT_EQ(w.Controls().size(), 1u);
   EXPECT_EQ(w.Controls()[0], &a);
+}
+
+// Logs the keys and activations it hears.
+class KeyWindow : public CountingWindow {
+ public:
+  std::vector<std::string> events;
+  bool handleKeys = true;
+
+ protected:
+  bool Event_KeyDown(const std::string& key) override {
+    events.push_back(key.size() == 1 && key[0] < 32 ? "code " + std::to_string(key[0]) : "text " + key);
+    return handleKeys;
+  }
+  void Event_Activate() override { events.push_back("activate"); }
+  void Event_Deactivate() override { events.push_back("deactivate"); }
+};
+
+TEST(WindowTest, KeyDownNamesArrowsByTheirCodes) {
+  KeyWindow w;
+  w.Open();
+  w.events.clear();
+  for (const char* k : {"\x1c", "\x1d", "\x1e", "\x1f", "a", "\r"}) fw::testing::KeyDown(w, k);
+  EXPECT_EQ(w.events, (std::vector<std::string>{"code 28", "code 29", "code 30", "code 31", "text a", "code 13"}));
+  w.Close();
+}
+
+TEST(WindowTest, ReturnLeftAloneByKeyDownPushesTheDefaultButton) {
+  KeyWindow w;
+  fw::PushButton ok(w, 10, 10, 80, 20, "OK");
+  ok.Default = true;
+  int pushes = 0;
+  ok.Action = [&] { ++pushes; };
+  w.Open();
+  fw::testing::KeyDown(w, "\r");
+  EXPECT_EQ(pushes, 0);  // KeyDown took it
+  w.handleKeys = false;
+  fw::testing::KeyDown(w, "\r");
+  EXPECT_EQ(pushes, 1);
+  w.Close();
+}
+
+TEST(WindowTest, ActivatingAnotherWindowDeactivatesTheFirst) {
+  KeyWindow a, b;
+  a.Open();
+  b.Open();
+  fw::testing::Activate(a);
+  a.events.clear();
+  b.events.clear();
+  fw::testing::Activate(b);
+  fw::testing::Activate(a);
+  EXPECT_EQ(a.events, (std::vector<std::string>{"deactivate", "activate"}));
+  EXPECT_EQ(b.events, (std::vector<std::string>{"activate", "deactivate"}));
+  a.Close();
+  b.Close();
+}
+
+TEST(WindowTest, RefreshRepaintsEveryShownCanvasAtOnce) {
+  CountingWindow w;
+  fw::Canvas kept(w, 0, 0, 20, 20), shown(w, 30, 0, 20, 20), hidden(w, 60, 0, 20, 20);
+  kept.EraseBackground = false;
+  hidden.SetVisible(false);
+  int paints[3] = {0, 0, 0};
+  kept.Paint = [&](fw::Graphics&) { ++paints[0]; };
+  shown.Paint = [&](fw::Graphics&) { ++paints[1]; };
+  hidden.Paint = [&](fw::Graphics&) { ++paints[2]; };
+  w.Open();
+  fw::Thread::Sleep(2);
+  int before0 = paints[0], before1 = paints[1];
+  w.Refresh();
+  EXPECT_EQ(paints[0], before0 + 1);
+  EXPECT_EQ(paints[1], before1 + 1);
+  EXPECT_EQ(paints[2], 0);
+  w.Close();
+}
+
+TEST(WindowTest, LocksWorkFromTheGeometryAsLastSet) {
+  CountingWindow w;  // 200 x 100
+  fw::Canvas c(w, 10, 10, 50, 20);
+  c.LockLeft = false;
+  c.LockRight = true;
+  c.LockBottom = true;
+  w.Open();
+  c.SetLeft(100);  // moved by code
+  c.SetHeight(40);
+  w.SetWidth(230);
+  w.SetHeight(110);
+  EXPECT_EQ(c.Left(), 130);
+  EXPECT_EQ(c.Width(), 50);
+  EXPECT_EQ(c.Height(), 50);
+  w.Close();
 }
 
 }  // namespace
