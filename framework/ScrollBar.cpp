@@ -1,6 +1,10 @@
 #include "framework/ScrollBar.h"
 
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <algorithm>
 
 #include "framework/GuiBridge.h"
@@ -8,16 +12,83 @@
 namespace fw {
 
 namespace {
+
 QScrollBar* BarOf(Control& c) { return c.impl() ? static_cast<QScrollBar*>(c.impl()->widget.data()) : nullptr; }
+
+// Hands the mouse to the owner's handlers first; a claimed press never
+// reaches the native bar, so it does not scroll.
+class Bar : public QScrollBar {
+ public:
+  Bar(ScrollBar& owner, Qt::Orientation o, QWidget* parent) : QScrollBar(o, parent), owner_(owner) {
+    setMouseTracking(true);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && !claimed_) {
+      QPoint pt = e->position().toPoint();
+      auto down = owner_.MouseDown;  // copies: a handler may replace itself
+      if (down && down(pt.x(), pt.y())) {
+        claimed_ = true;
+        e->accept();
+        return;
+      }
+    }
+    QScrollBar::mousePressEvent(e);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    QPoint pt = e->position().toPoint();
+    if (claimed_) {
+      if (e->buttons() & Qt::LeftButton) {
+        auto drag = owner_.MouseDrag;
+        if (drag) drag(pt.x(), pt.y());
+      }
+      e->accept();
+      return;
+    }
+    if (e->buttons() == Qt::NoButton) {
+      auto move = owner_.MouseMove;
+      if (move) move(pt.x(), pt.y());
+    }
+    QScrollBar::mouseMoveEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (claimed_ && e->button() == Qt::LeftButton) {
+      claimed_ = false;
+      QPoint pt = e->position().toPoint();
+      auto up = owner_.MouseUp;
+      if (up) up(pt.x(), pt.y());
+      e->accept();
+      return;
+    }
+    QScrollBar::mouseReleaseEvent(e);
+  }
+  void enterEvent(QEnterEvent* e) override {
+    auto enter = owner_.MouseEnter;
+    if (enter) enter();
+    QScrollBar::enterEvent(e);
+  }
+  void leaveEvent(QEvent* e) override {
+    auto exit = owner_.MouseExit;
+    if (exit) exit();
+    QScrollBar::leaveEvent(e);
+  }
+
+ private:
+  ScrollBar& owner_;
+  bool claimed_ = false;
+};
+
 }  // namespace
 
 ScrollBar::ScrollBar(Window& parent, int left, int top, int width, int height)
     : Control(parent, left, top, width, height) {
   Qt::Orientation o = width > height ? Qt::Horizontal : Qt::Vertical;
-  if (auto* bar = internal::MakeControlWidget<QScrollBar>(parent, o)) {
+  if (auto* bar = internal::MakeControlWidget<Bar>(parent, *this, o)) {
     bar->setRange(minimum_, maximum_);
     bar->setSingleStep(lineStep_);
     bar->setPageStep(pageStep_);
+    bar->setTracking(liveScroll_);
     QObject::connect(bar, &QScrollBar::valueChanged, bar, [this](int v) { SetValue(v); });
     SetImpl(std::make_unique<Impl>(bar));
   }
@@ -64,4 +135,33 @@ void ScrollBar::SetPageStep(int v) {
   if (auto* bar = BarOf(*this)) bar->setPageStep(v);
 }
 
+void ScrollBar::SetLiveScroll(bool live) {
+  liveScroll_ = live;
+  if (auto* bar = BarOf(*this)) bar->setTracking(live);
+}
+
+namespace testing {
+
+bool ThumbCenter(ScrollBar& bar, int& x, int& y) {
+  QScrollBar* q = BarOf(bar);
+  if (!q) return false;
+  QStyleOptionSlider opt;
+  opt.initFrom(q);
+  opt.subControls = QStyle::SC_All;
+  opt.orientation = q->orientation();
+  opt.minimum = q->minimum();
+  opt.maximum = q->maximum();
+  opt.sliderPosition = q->sliderPosition();
+  opt.sliderValue = q->value();
+  opt.singleStep = q->singleStep();
+  opt.pageStep = q->pageStep();
+  opt.upsideDown = q->invertedAppearance();
+  if (q->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
+  QRect r = q->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, q);
+  x = bar.Left() + r.center().x();
+  y = bar.Top() + r.center().y();
+  return true;
+}
+
+}  // namespace testing
 }  // namespace fw

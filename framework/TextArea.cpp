@@ -41,6 +41,9 @@ TextArea::TextArea(Window& parent, int left, int top, int width, int height)
   if (auto* edit = internal::MakeControlWidget<TextEdit>(parent, *this)) {
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
                      [this, edit] { text_ = internal::FromQ(edit->toPlainText()); });
+    edit->setTabChangesFocus(true);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SetImpl(std::make_unique<Impl>(edit));
   }
 }
@@ -54,6 +57,43 @@ void TextArea::SetText(const std::string& t) {
     edit->setPlainText(internal::ToQ(t));
     edit->moveCursor(QTextCursor::End);
   }
+}
+
+void TextArea::AppendText(const std::string& t) {
+  if (t.empty()) return;
+  text_ += t;
+  if (impl() && impl()->widget) {
+    auto* edit = static_cast<QPlainTextEdit*>(impl()->widget.data());
+    edit->setReadOnly(ReadOnly);
+    QSignalBlocker block(edit);
+    // Inserted at the end, not appendPlainText: that would start a new paragraph.
+    QTextCursor c(edit->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(internal::ToQ(t));
+    edit->moveCursor(QTextCursor::End);
+    edit->ensureCursorVisible();
+  }
+}
+
+void TextArea::SetTextFont(const std::string& family) {
+  if (!impl() || !impl()->widget) return;
+  QWidget* edit = impl()->widget.data();
+  QFont f = edit->font();
+  if (family.empty() || family == "System") {
+    QFont d = edit->parentWidget() ? edit->parentWidget()->font() : QFont();
+    f.setFamilies(d.families());
+  } else {
+    f.setFamilies({internal::ToQ(family)});
+  }
+  edit->setFont(f);
+}
+
+void TextArea::SetTextSize(int pixels) {
+  if (!impl() || !impl()->widget || pixels <= 0) return;
+  QWidget* edit = impl()->widget.data();
+  QFont f = edit->font();
+  f.setPixelSize(pixels);
+  edit->setFont(f);
 }
 
 }  // namespace fw
