@@ -69,7 +69,6 @@ TEST_F(ShownWindow, LabelKeepsItsTextButShowsTheConvertedOne) {
 }
 
 bool Reddish(fw::Color c) { return fw::Red(c) > 150 && fw::Green(c) < 100 && fw::Blue(c) < 100; }
-bool White(fw::Color c) { return c == RGB(255, 255, 255); }
 
 bool Blue(fw::Color c) { return c == RGB(0, 0, 255); }
 

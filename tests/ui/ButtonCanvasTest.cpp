@@ -37,8 +37,11 @@ class Host : public fw::Window {
 
 class ButtonCanvasTest : public ::testing::Test {
  protected:
-  void TearDown() override {
+  void TearDown() override { Drop(); }
+  // A closed window goes the framework's way: deleted once the event loop is back at its top level.
+  void Drop() {
     if (host) host->Close();
+    fw::DeferDelete(std::move(host));
     fw::Thread::Sleep(0);
   }
   // A button whose window's Open handler supplies picture (and mask, when given).
@@ -66,8 +69,7 @@ TEST_F(ButtonCanvasTest, MouseOverAndPressedPicturesComeFromOneTable) {
     ButtonCanvas& b = Make(Square(fw::RGB(c.in, c.in, c.in)));
     EXPECT_EQ(At(*b.iconMouseEnter, 8, 8), fw::RGB(c.over, c.over, c.over));
     EXPECT_EQ(At(*b.iconMouseDown, 8, 8), fw::RGB(c.pressed, c.pressed, c.pressed));
-    host->Close();
-    host.reset();
+    Drop();
   }
 }
 

@@ -27,7 +27,12 @@ class DoubleBufferCanvasTest : public ::testing::Test {
  protected:
   void TearDown() override {
     ::unsetenv("KESTROVA_SYSTEM_VERSION");
+    Drop();
+  }
+  // A closed window goes the framework's way: deleted once the event loop is back at its top level.
+  void Drop() {
     if (host) host->Close();
+    fw::DeferDelete(std::move(host));
     fw::Thread::Sleep(0);
   }
   // A window whose canvas opens on a system of that version ("" for ours).
@@ -54,8 +59,7 @@ TEST_F(DoubleBufferCanvasTest, BufferedOnlyBeforeTenZero) {
     // Buffered, the control never erases; else erasing stays as laid out.
     EXPECT_EQ(h.canvas.EraseBackground, !c.buffered);
     EXPECT_EQ(opens, 1);
-    h.Close();
-    host.reset();
+    Drop();
     opens = 0;
     ::unsetenv("KESTROVA_SYSTEM_VERSION");
   }
