@@ -78,6 +78,8 @@ class WindowWidget : public QWidget {
     // A sheet belongs to the job that shows it, which closes it when done;
     // closed by the user it would vanish from under that job.
     if (owner_.Frame() == WindowFrame::Sheet) return;
+    // A window without a close box is closed by its own buttons only.
+    if (!owner_.CloseBox()) return;
     // The user closed it: the window's own Close does the work.
     QTimer::singleShot(0, this, [this] { owner_.Close(); });
   }
@@ -277,12 +279,20 @@ void Window::SetFrame(WindowFrame f) {
     case WindowFrame::Plain: flags = Qt::Window | Qt::FramelessWindowHint; break;
   }
   if (f == WindowFrame::Document || f == WindowFrame::Floating) {
-    flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint;
+    if (closeBox_) flags |= Qt::WindowCloseButtonHint;
     if (maximizeButton_) flags |= Qt::WindowMaximizeButtonHint;
+  } else if (!closeBox_) {
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   }
   bool wasVisible = w->isVisible();
   w->setWindowFlags(flags);
   if (wasVisible) w->show();
+}
+
+void Window::SetCloseBox(bool c) {
+  closeBox_ = c;
+  SetFrame(frame_);
 }
 
 void Window::SetResizeable(bool r) {

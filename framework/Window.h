@@ -44,6 +44,9 @@ class Window {
   bool Resizeable() const { return resizeable_; }
   void SetResizeable(bool r);
   bool MaximizeButton() const { return maximizeButton_; }
+  // Without a close box the user cannot close the window; its own buttons do.
+  bool CloseBox() const { return closeBox_; }
+  void SetCloseBox(bool c);
   void SetMaximizeButton(bool m);
   bool Visible() const;  // stored visibility: shown by Open()
   void SetVisible(bool v);
@@ -107,7 +110,7 @@ class Window {
   int minWidth_ = 64, minHeight_ = 64;
   WindowFrame frame_ = WindowFrame::Document;
   WindowPlacement placement_ = WindowPlacement::Default;
-  bool resizeable_ = true, maximizeButton_ = false;
+  bool resizeable_ = true, maximizeButton_ = false, closeBox_ = true;
   bool opened_ = false;
   bool closing_ = false;
   std::function<void()> onForget_;

@@ -126,6 +126,8 @@ void ResetToStartValues() {
   aAvailableiPods.Redim(-1);
   lookingForiPods = false;
   MobileDeviceFound = false;
+  NoiPodFoundWindowIsOpen = false;
+  beenSearching = 0;
   ipSHL.reset();
   ipSHLCon.reset();
   useShellInterface = EnableiPhoneSupport = false;

@@ -77,6 +77,10 @@ inline int32_t currentiPod = 0;
 inline fw::Array<int32_t> aAvailableiPods;
 inline bool lookingForiPods = false;
 inline bool MobileDeviceFound = false;
+// The no-device window is up (the bridge closes it when a device arrives).
+inline bool NoiPodFoundWindowIsOpen = false;
+// 0 after a search was asked for again, -1 after it was cancelled.
+inline int32_t beenSearching = 0;
 inline fw::Ref<iPhoneShell> ipSHL;
 inline fw::Ref<iPhoneConShell> ipSHLCon;
 inline bool useShellInterface = false;

@@ -1,0 +1,113 @@
+// The no-device dialog: its layout, the countdown, and what each way of
+// closing it does to the main window's device search.
+#include "ui/NoiPodFoundWindow.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "framework/Thread.h"
+#include "framework/Timer.h"
+#include "framework/Window.h"
+#include "library/Module1.h"
+#include "tests/fixtures/IpodLibrary.h"
+#include "ui/MainWindow.h"
+
+namespace {
+
+class NoiPodFoundWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Module1::ResetToStartValues();
+    // The main window reads and writes its preferences: keep them out of the user's.
+    config = fixtures::MakeTempFolder("kp-noipod");
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    oldConfig = old ? old : "";
+    hadConfig = old != nullptr;
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    MainWindow::Instance().FindiPodTimer.SetMode(fw::Timer::ModeOff);
+    Module1::NoiPodFoundWindowIsOpen = true;
+  }
+  void TearDown() override {
+    if (NoiPodFoundWindow::Exists()) NoiPodFoundWindow::Instance().Close();
+    if (MainWindow::Exists()) MainWindow::Instance().Close();
+    fw::Thread::Sleep(0);
+    if (hadConfig) ::setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+    fixtures::RemoveTree(config);
+    Module1::ResetToStartValues();
+  }
+  std::string config, oldConfig;
+  bool hadConfig = false;
+};
+
+TEST_F(NoiPodFoundWindowTest, LayoutAndButtons) {
+  NoiPodFoundWindow& w = NoiPodFoundWindow::Instance();
+  EXPECT_EQ(w.Title(), "No iPod Found");
+  EXPECT_EQ(w.Width(), 389);
+  EXPECT_EQ(w.Height(), 121);
+  EXPECT_EQ(w.Frame(), fw::WindowFrame::MovableModal);
+  EXPECT_FALSE(w.Resizeable());
+  EXPECT_FALSE(fw::testing::HasCloseBox(w));
+  ASSERT_EQ(w.Controls().size(), 5u);
+  EXPECT_EQ(w.Controls()[2], &w.CancelButton);
+  EXPECT_EQ(w.OKButton.Caption(), "Search Again");
+  EXPECT_TRUE(w.OKButton.Default);
+  EXPECT_FALSE(w.CancelButton.Default || w.CancelButton.Cancel);
+  EXPECT_EQ(w.Timer1.Mode(), fw::Timer::ModeMultiple);
+  EXPECT_EQ(w.Timer1.Period(), 1000);
+  EXPECT_EQ(w.SearchCount, 10);
+  EXPECT_EQ(w.SearchAgainText.Text(), "Search Again in ...");
+  // The user cannot close it; Escape does not press Cancel.
+  fw::testing::UserCloses(w);
+  fw::testing::Activate(w);
+  fw::testing::KeyDown(w, "\x1b");
+  fw::Thread::Sleep(1);
+  EXPECT_TRUE(NoiPodFoundWindow::Exists());
+  EXPECT_TRUE(Module1::NoiPodFoundWindowIsOpen);
+}
+
+TEST_F(NoiPodFoundWindowTest, CountsDownThenSearches) {
+  NoiPodFoundWindow& w = NoiPodFoundWindow::Instance();
+  const char* texts[] = {"9 secs", "8 secs", "7 secs", "6 secs", "5 secs", "4 secs", "3 secs", "2 secs", "1 sec",
+                         "0 sec"};
+  for (const char* t : texts) {
+    w.Timer1_Action();
+    EXPECT_EQ(w.SearchAgainText.Text(), std::string("Search Again in ... ") + t);
+  }
+  EXPECT_TRUE(NoiPodFoundWindow::Exists());
+  EXPECT_EQ(MainWindow::Instance().FindiPodTimer.Mode(), fw::Timer::ModeOff);
+  w.Timer1_Action();
+  EXPECT_FALSE(NoiPodFoundWindow::Exists());
+  EXPECT_EQ(MainWindow::Instance().FindiPodTimer.Mode(), fw::Timer::ModeMultiple);
+  EXPECT_EQ(Module1::beenSearching, 0);
+  EXPECT_FALSE(Module1::NoiPodFoundWindowIsOpen);
+}
+
+TEST_F(NoiPodFoundWindowTest, EachWayOfClosing) {
+  const struct {
+    const char* how;
+    void (*close)(NoiPodFoundWindow&);
+    bool searches;
+    int32_t beenSearching;
+  } cases[] = {
+      {"Search Again", [](NoiPodFoundWindow& w) { w.OKButton.Push(); }, true, 0},
+      {"CloseNow", [](NoiPodFoundWindow& w) { w.CloseNow(); }, true, 0},
+      {"Cancel", [](NoiPodFoundWindow& w) { w.CancelButton.Push(); }, false, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    MainWindow::Instance().FindiPodTimer.SetMode(fw::Timer::ModeOff);
+    Module1::NoiPodFoundWindowIsOpen = true;
+    Module1::beenSearching = 5;
+    c.close(NoiPodFoundWindow::Instance());
+    fw::Thread::Sleep(1);
+    EXPECT_FALSE(NoiPodFoundWindow::Exists());
+    EXPECT_EQ(MainWindow::Instance().FindiPodTimer.Mode() == fw::Timer::ModeMultiple, c.searches);
+    EXPECT_EQ(Module1::beenSearching, c.beenSearching);
+    EXPECT_FALSE(Module1::NoiPodFoundWindowIsOpen);
+  }
+}
+
+}  // namespace
