@@ -113,18 +113,6 @@ void DisarmQuitSignals() {
   }
 }
 
-Qt::CursorShape ToShape(MouseCursorKind k) {
-  switch (k) {
-    case MouseCursorKind::Arrow: return Qt::ArrowCursor;
-    case MouseCursorKind::Watch: return Qt::WaitCursor;
-    case MouseCursorKind::IBeam: return Qt::IBeamCursor;
-    case MouseCursorKind::Finger: return Qt::PointingHandCursor;
-    case MouseCursorKind::HandOpen: return Qt::OpenHandCursor;
-    case MouseCursorKind::HandClosed: return Qt::ClosedHandCursor;
-    case MouseCursorKind::SplitterEastWest: return Qt::SplitHCursor;
-  }
-  return Qt::ArrowCursor;
-}
 }  // namespace
 
 Application::Application() {
@@ -162,9 +150,9 @@ void Application::SetMouseCursor(MouseCursorKind kind) {
     if (gCursorOverridden) QGuiApplication::restoreOverrideCursor();
     gCursorOverridden = false;
   } else if (gCursorOverridden) {
-    QGuiApplication::changeOverrideCursor(QCursor(ToShape(kind)));
+    QGuiApplication::changeOverrideCursor(QCursor(internal::CursorShapeOf(kind)));
   } else {
-    QGuiApplication::setOverrideCursor(QCursor(ToShape(kind)));
+    QGuiApplication::setOverrideCursor(QCursor(internal::CursorShapeOf(kind)));
     gCursorOverridden = true;
   }
 }
@@ -239,7 +227,7 @@ std::optional<MouseCursorKind> ShownMouseCursor() {
   if (!c) return std::nullopt;
   for (auto k : {MouseCursorKind::Arrow, MouseCursorKind::Watch, MouseCursorKind::IBeam, MouseCursorKind::Finger,
                  MouseCursorKind::HandOpen, MouseCursorKind::HandClosed, MouseCursorKind::SplitterEastWest})
-    if (ToShape(k) == c->shape()) return k;
+    if (internal::CursorShapeOf(k) == c->shape()) return k;
   return std::nullopt;
 }
 

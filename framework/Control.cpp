@@ -20,19 +20,6 @@ std::vector<Control*>& PendingControls() {
   return *list;
 }
 
-Qt::CursorShape ShapeOf(MouseCursorKind k) {
-  switch (k) {
-    case MouseCursorKind::Arrow: return Qt::ArrowCursor;
-    case MouseCursorKind::Watch: return Qt::WaitCursor;
-    case MouseCursorKind::IBeam: return Qt::IBeamCursor;
-    case MouseCursorKind::Finger: return Qt::PointingHandCursor;
-    case MouseCursorKind::HandOpen: return Qt::OpenHandCursor;
-    case MouseCursorKind::HandClosed: return Qt::ClosedHandCursor;
-    case MouseCursorKind::SplitterEastWest: return Qt::SplitHCursor;
-  }
-  return Qt::ArrowCursor;
-}
-
 }  // namespace
 
 // Reaches the control's private appliers for the paint bookkeeping.
@@ -145,7 +132,7 @@ void Control::SetMouseCursor(MouseCursorKind kind) {
   cursor_ = kind;
   if (!impl_ || !impl_->widget) return;
   if (kind == MouseCursorKind::Arrow) impl_->widget->unsetCursor();
-  else impl_->widget->setCursor(ShapeOf(kind));
+  else impl_->widget->setCursor(internal::CursorShapeOf(kind));
 }
 
 void Control::SetTakesFocus(bool f) {
@@ -202,7 +189,7 @@ void Control::SetImpl(std::unique_ptr<Impl> impl) {
   if (!helpTag_.empty()) w->setToolTip(internal::ToQ(helpTag_));
   // Each kind of control starts with its native habit (text and buttons take focus, canvases none).
   takesFocus_ = w->focusPolicy() != Qt::NoFocus;
-  if (cursor_ != MouseCursorKind::Arrow) w->setCursor(ShapeOf(cursor_));
+  if (cursor_ != MouseCursorKind::Arrow) w->setCursor(internal::CursorShapeOf(cursor_));
   w->setVisible(visible_);
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // Inside the layer only: the Qt side shared by windows, controls, menus and drawing.
 #include <QCoreApplication>
+#include <QCursor>
+#include <QFont>
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
+#include "framework/Application.h"
 #include "framework/Control.h"
 #include "framework/Graphics.h"
 #include "framework/MenuBar.h"
@@ -28,6 +31,33 @@ struct Control::Impl {
 };
 
 namespace internal {
+
+// Qt's shape of one of the layer's mouse cursors.
+inline Qt::CursorShape CursorShapeOf(MouseCursorKind k) {
+  switch (k) {
+    case MouseCursorKind::Arrow: return Qt::ArrowCursor;
+    case MouseCursorKind::Watch: return Qt::WaitCursor;
+    case MouseCursorKind::IBeam: return Qt::IBeamCursor;
+    case MouseCursorKind::Finger: return Qt::PointingHandCursor;
+    case MouseCursorKind::HandOpen: return Qt::OpenHandCursor;
+    case MouseCursorKind::HandClosed: return Qt::ClosedHandCursor;
+    case MouseCursorKind::SplitterEastWest: return Qt::SplitHCursor;
+  }
+  return Qt::ArrowCursor;
+}
+
+// Sets a text widget's font family, keeping size and weight; "" or "System"
+// is the family of the window it sits in.
+inline void SetFontFamily(QWidget& w, const QString& family) {
+  QFont f = w.font();
+  if (family.isEmpty() || family == QLatin1String("System")) {
+    const QFont d = w.parentWidget() ? w.parentWidget()->font() : QFont();
+    f.setFamilies(d.families());
+  } else {
+    f.setFamilies({family});
+  }
+  w.setFont(f);
+}
 
 // The widget that holds a window's controls; nullptr when there is no GUI.
 QWidget* ContentWidget(Window& w);

@@ -80,17 +80,7 @@ void Label::SetBold(bool b) {
 }
 
 void Label::SetTextFont(const std::string& family) {
-  auto* l = LabelOf(*this);
-  if (!l) return;
-  QFont f = l->font();
-  if (family.empty() || family == "System") {
-    // Back to the default family, keeping size and weight.
-    QFont d = l->parentWidget() ? l->parentWidget()->font() : QFont();
-    f.setFamilies(d.families());
-  } else {
-    f.setFamilies({internal::ToQ(family)});
-  }
-  l->setFont(f);
+  if (auto* l = LabelOf(*this)) internal::SetFontFamily(*l, internal::ToQ(family));
 }
 
 void Label::SetTextColor(Color c) {

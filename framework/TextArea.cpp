@@ -76,16 +76,7 @@ void TextArea::AppendText(const std::string& t) {
 }
 
 void TextArea::SetTextFont(const std::string& family) {
-  if (!impl() || !impl()->widget) return;
-  QWidget* edit = impl()->widget.data();
-  QFont f = edit->font();
-  if (family.empty() || family == "System") {
-    QFont d = edit->parentWidget() ? edit->parentWidget()->font() : QFont();
-    f.setFamilies(d.families());
-  } else {
-    f.setFamilies({internal::ToQ(family)});
-  }
-  edit->setFont(f);
+  if (impl() && impl()->widget) internal::SetFontFamily(*impl()->widget.data(), internal::ToQ(family));
 }
 
 void TextArea::SetTextSize(int pixels) {
