@@ -7,7 +7,7 @@ namespace {
 constexpr double kBuildDateSeconds = 3415887024.0;
 }  // namespace
 
-App::App() { SetMenuBar(MenuBar1()); }
+App::App() { SetMenuBar(MenuBar1::Instance()); }
 
 App::~App() = default;
 

@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 #include <QWindow>
 #include <QMenuBar>
@@ -40,6 +42,9 @@ struct WindowEvents {
     else w.Event_Deactivate();
   }
   static bool KeyDown(Window& w, const std::string& key) { return w.opened_ && w.Event_KeyDown(key); }
+  static void Paint(Window& w, Graphics& g) {
+    if (w.opened_) w.Event_Paint(g);
+  }
 };
 
 namespace {
@@ -58,6 +63,56 @@ std::string KeyName(const QKeyEvent& e) {
   for (const NamedKey& k : kNamedKeys)
     if (e.key() == k.qtKey) return std::string(1, k.code);
   return internal::FromQ(e.text());
+}
+
+// The window's content: the background the window paints itself, under its controls.
+class ContentArea : public QWidget {
+ public:
+  ContentArea(Window& owner, QWidget* parent) : QWidget(parent), owner_(owner) { setAutoFillBackground(true); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    internal::BeginPaint();
+    {
+      QPainter p(this);
+      auto g = internal::MakePainterGraphics(p, width(), height());
+      WindowEvents::Paint(owner_, *g);
+    }
+    internal::EndPaint();
+  }
+
+ private:
+  Window& owner_;
+};
+
+// Where the pointer was at the last mouse event the application saw, in
+// screen coordinates: synthetic events move no system cursor.
+QPointF gLastMouseGlobal;
+bool gHaveLastMouse = false;
+
+class MouseWatcher : public QObject {
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove:
+        gLastMouseGlobal = static_cast<QMouseEvent*>(e)->globalPosition();
+        gHaveLastMouse = true;
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(o, e);
+  }
+};
+
+void WatchMouse() {
+  static MouseWatcher* watcher = nullptr;
+  if (watcher || !QApplication::instance()) return;
+  watcher = new MouseWatcher;
+  watcher->setParent(QApplication::instance());
+  QApplication::instance()->installEventFilter(watcher);
 }
 
 class WindowWidget : public QWidget {
@@ -184,7 +239,8 @@ Window::Window() : impl_(std::make_unique<Impl>()) {
   if (!QApplication::instance()) return;
   auto* f = new WindowWidget(*this);
   f->setAttribute(Qt::WA_DeleteOnClose, false);
-  f->content = new QWidget(f);
+  f->content = new ContentArea(*this, f);
+  WatchMouse();
   impl_->frame = f;
   impl_->menuListener = internal::AddMenuBarListener([this] {
     if (gMenuHost != this || !impl_->frame) return;
@@ -437,6 +493,18 @@ void Window::Close() {
 }
 
 bool Window::IsOpen() const { return opened_ && !closing_; }
+
+namespace {
+QPoint PointerInContent(Window::Impl& impl) {
+  WindowWidget* f = impl.frame.data();
+  if (!f || !f->content) return {};
+  QPointF global = gHaveLastMouse ? gLastMouseGlobal : QPointF(QCursor::pos());
+  return f->content->mapFromGlobal(global).toPoint();
+}
+}  // namespace
+
+int Window::MouseX() const { return PointerInContent(*impl_).x(); }
+int Window::MouseY() const { return PointerInContent(*impl_).y(); }
 
 namespace testing {
 

@@ -66,6 +66,9 @@ class Window {
   // Repaints the whole window: every shown canvas at once and erased first,
   // the native controls soon after.
   void Refresh();
+  // The pointer, in the window's content coordinates, at the last mouse event.
+  int MouseX() const;
+  int MouseY() const;
   // Maximize fires Event_Maximize before the Event_Resized it causes.
   void Maximize();
 
@@ -95,6 +98,8 @@ class Window {
   // Escape, 9 for Tab, 8 for Backspace. Returns true when handled; Return and
   // Escape not handled push the Default and Cancel buttons.
   virtual bool Event_KeyDown(const std::string& /*key*/) { return false; }
+  // Paints the window's own background, under its controls.
+  virtual void Event_Paint(Graphics& /*g*/) {}
 
  private:
   friend class Control;

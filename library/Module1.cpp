@@ -145,4 +145,9 @@ void ResetToStartValues() {
   DontShowBlockDialog = overrideiPhotoNames = useDigiDate = false;
 }
 
+std::string MakerWebHost() {
+  std::string host = fw::System::Setting("KESTROVA_WEB_HOST");
+  return host.empty() ? "www.kestrova-photo.example" : host;
+}
+
 }  // namespace Module1

@@ -140,6 +140,10 @@ void gradient(fw::Graphics& g, int32_t top, int32_t lineCount, fw::Color topColo
 // the key "Module1.kApplicationName", "Kestrova Photo" without a localisation.
 std::string kApplicationName(const std::string& language = "");
 
+// The maker's web host ("www.kestrova-photo.example" unless the setting
+// KESTROVA_WEB_HOST names another): the Help menu's site and the update check's server.
+std::string MakerWebHost();
+
 // Puts every global of this module back to its start value (program start).
 void ResetToStartValues();
 

@@ -1,17 +1,34 @@
 #pragma once
-// The main window: the program's only window at start. Its controls and most
-// handlers come with the main-window work; here are its frame, the open and
-// close steps' hooks, the preferences methods and the controls they touch.
+// The main window: toolbar, device menu and status line; the album list with
+// its header and scroll bar; the page strip over the thumbnail column; the
+// preview pane with its size menu, scale box and photo buttons; the photo
+// information panel. The handlers live beside the part of the window they
+// serve: MainWindow.cpp (controls and bindings), MainWindow_Geometry.cpp,
+// MainWindow_AlbumList.cpp, MainWindow_Thumbnails.cpp, MainWindow_Preview.cpp,
+// MainWindow_Menus.cpp, MainWindow_Device.cpp, MainWindow_Prefs.cpp.
+//
+// Painters and the short loops of clicks never yield: a loader started in the
+// middle of them would resize the tables they walk. Every paint and click
+// checks its indices against the tables as they stand.
 #include <cstdint>
 #include <memory>
+#include <string>
 
-#include "framework/Canvas.h"
 #include "framework/CheckBox.h"
 #include "framework/Label.h"
+#include "framework/MenuBar.h"
+#include "framework/Object.h"
 #include "framework/PopupMenu.h"
 #include "framework/ScrollBar.h"
 #include "framework/Timer.h"
 #include "framework/Window.h"
+#include "ui/ButtonCanvas.h"
+#include "ui/DoubleBufferCanvas.h"
+
+namespace fw {
+class Graphics;
+class Picture;
+}  // namespace fw
 
 class MainWindow : public fw::Window {
  public:
@@ -22,47 +39,207 @@ class MainWindow : public fw::Window {
   static MainWindow& Instance();
   static bool Exists();
 
-  // Preferences file.
+  // --- Controls, in creation order -------------------------------------------
+  DoubleBufferCanvas PreviewCanvas;
+  DoubleBufferCanvas AlbumCanvas;
+  fw::ScrollBar ScrollBar1;
+  fw::PopupMenu PreviewSizePopup;
+  fw::CheckBox ScaleToFitCheckbox;
+  fw::Timer ButtonTimer;
+  DoubleBufferCanvas AlbumControlCanvas;
+  ButtonCanvas LastPageButton;
+  fw::Label PageStatic;
+  fw::Label StaticText3;
+  ButtonCanvas NextPageButton;
+  fw::PopupMenu VolumePopup;
+  fw::Timer FindiPodTimer;
+  DoubleBufferCanvas AlbumListCanvas;
+  fw::ScrollBar ScrollBar2;
+  DoubleBufferCanvas AlbumListHeaderCanvas;
+  DoubleBufferCanvas PhotoInfoCanvas;
+  fw::Label PreviewSizeStatic;
+  fw::Label ConnectionStatic;
+  ButtonCanvas NextPreviewButton;
+  ButtonCanvas LastPreviewButton;
+  ButtonCanvas QuickSaveButton;
+  ButtonCanvas RefreshButton;
+  ButtonCanvas CopyButton;
+  ButtonCanvas SettingsButton;
+  ButtonCanvas EjectButton;
+
+  // --- Properties -------------------------------------------------------------
+  bool ScalePreviewToFit = true;
+  // Total height of the thumbnail column of the current page, as last painted.
+  int32_t lastPosterHeight = 0;
+  // Vertical offset of the thumbnail column: minus ScrollBar1's value, 0 at the top.
+  int32_t scrollPosition = 0;
+  int32_t oldScrollPosition = 0;
+  // Total height of the album list, as last painted, and its vertical offset.
+  int32_t lastListHeight = 0;
+  int32_t scrollPosition2 = 0;
+  std::string HeaderText = "Albums";
+  // The pointer was last over the album column's resize zone (button up).
+  bool okToSizeListCanvas = false;
+  // Pan of a preview picture, and the pointer at the previous drag step
+  // (both 0: no drag under way).
+  int32_t previewCanvasXorgin = 0;
+  int32_t previewCanvasYorgin = 0;
+  int32_t previewCanvasLastX = 0;
+  int32_t previewCanvasLastY = 0;
+  bool isMaximised = false;
+  // A Maximize has come and the Resized it causes has not.
+  bool justMaximised = false;
+  // The preferences file was there but could not be read at start: the user
+  // was told, and no write replaces it in this run.
+  bool keepPrefsFile = false;
+
+  // --- Thumbnail column, page strip, photo check boxes ------------------------
+  void AlbumCanvas_Paint(fw::Graphics& g);
+  bool AlbumCanvas_MouseDown(int32_t x, int32_t y);
+  void AlbumCanvas_MouseUp(int32_t x, int32_t y);
+  bool AlbumCanvas_MouseWheel(int32_t x, int32_t y, int32_t deltaX, int32_t deltaY);
+  void ScrollBar1_ValueChanged();
+  void ButtonTimer_Action();
+  void AlbumControlCanvas_Paint(fw::Graphics& g);
+  void LastPageButton_Action();
+  void LastPageButton_Open();
+  void NextPageButton_Action();
+  void NextPageButton_Open();
+  // Recomputes the current album's check state from its photos' boxes.
+  void isSelectedStatus();
+
+  // --- Preview pane and photo navigation ---------------------------------------
+  void PreviewCanvas_Paint(fw::Graphics& g);
+  void PreviewCanvas_MouseDrag(int32_t x, int32_t y);
+  void PreviewCanvas_MouseUp(int32_t x, int32_t y);
+  bool PreviewCanvas_MouseDown(int32_t x, int32_t y);
+  void PreviewCanvas_MouseMove(int32_t x, int32_t y);
+  void PreviewCanvas_MouseExit();
+  void PreviewCanvas_MouseEnter();
+  void PreviewSizePopup_Change();
+  void ScaleToFitCheckbox_Action();
+  void NextPreviewButton_Open();
+  void NextPreviewButton_Action();
+  void LastPreviewButton_Open();
+  void LastPreviewButton_Action();
+  void QuickSaveButton_Open();
+  void NextPreviewAction();
+  void LastPreviewAction();
+  // The size the preview of a pw x ph picture takes in a w x h pane when it is
+  // scaled to fit: proportions kept, at least 1 x 1.
+  static void FittedSize(int32_t paneWidth, int32_t paneHeight, int32_t pw, int32_t ph, int32_t& w, int32_t& h);
+
+  // --- Album list, its scroll bar and header -------------------------------------
+  void AlbumListCanvas_Paint(fw::Graphics& g);
+  bool AlbumListCanvas_MouseDown(int32_t x, int32_t y);
+  void AlbumListCanvas_MouseUp(int32_t x, int32_t y);
+  void AlbumListCanvas_MouseMove(int32_t x, int32_t y);
+  void AlbumListCanvas_MouseExit();
+  bool AlbumListCanvas_MouseWheel(int32_t x, int32_t y, int32_t deltaX, int32_t deltaY);
+  void AlbumListCanvas_MouseDrag(int32_t x, int32_t y);
+  void ScrollBar2_ValueChanged();
+  bool ScrollBar2_MouseDown(int32_t x, int32_t y);
+  void ScrollBar2_MouseMove(int32_t x, int32_t y);
+  void ScrollBar2_MouseExit();
+  void ScrollBar2_MouseDrag(int32_t x, int32_t y);
+  void AlbumListHeaderCanvas_Paint(fw::Graphics& g);
+  void AlbumListHeaderCanvas_MouseMove(int32_t x, int32_t y);
+  bool AlbumListHeaderCanvas_MouseDown(int32_t x, int32_t y);
+  void AlbumListHeaderCanvas_MouseExit();
+  void AlbumListHeaderCanvas_MouseDrag(int32_t x, int32_t y);
+
+  // --- Photo information, preview fetch, Quick Save -----------------------------
+  void PhotoInfoCanvas_Paint(fw::Graphics& g);
+  // Fetches the photo's version named by PreviewSizePopup into previewPic and
+  // repaints the pane and the information panel.
+  void DrawPreview(int32_t photo);
+  void QuickSaveButton_Action();
+
+  // --- Device choice, toolbar, refresh -------------------------------------------
+  void VolumePopup_Change();
+  void FindiPodTimer_Action();
+  void RefreshButton_Action();
+  void CopyButton_Action();
+  void SettingsButton_Action();
+  void EjectButton_Action();
+  // Starts the loader unless one runs.
+  void BuildNewList();
+  // Back to the empty window with no device, and search again.
+  void RefreshAction();
+  // The device side's name for RefreshAction.
+  void EraseInterface();
+
+  // --- Menus: the items of MenuBar1, found by name --------------------------------
+  fw::Ref<fw::MenuItem> HelpMenu();
+  fw::Ref<fw::MenuItem> AppleAboutKestrovaPhoto();
+  fw::Ref<fw::MenuItem> UntitledSeparator0();
+  fw::Ref<fw::MenuItem> HelpVisitTolvane();
+  fw::Ref<fw::MenuItem> UntitledSeparator();
+  fw::Ref<fw::MenuItem> HelpOpenReadMe();
+  fw::Ref<fw::MenuItem> HelpInstructionsTroubleshooting();
+  fw::Ref<fw::MenuItem> EditMenu();
+  fw::Ref<fw::MenuItem> EditPreferences();
+  fw::Ref<fw::MenuItem> UntitledSeparator1();
+  fw::Ref<fw::MenuItem> EditSelectAll();
+  fw::Ref<fw::MenuItem> UntitledMenu0();
+  fw::Ref<fw::MenuItem> EditClear();
+  fw::Ref<fw::MenuItem> EditPaste();
+  fw::Ref<fw::MenuItem> EditCopy();
+  fw::Ref<fw::MenuItem> EditCut();
+  fw::Ref<fw::MenuItem> UntitledMenu1();
+  fw::Ref<fw::MenuItem> EditUndo();
+  fw::Ref<fw::MenuItem> FileMenu();
+  fw::Ref<fw::MenuItem> FileQuit();
+  fw::Ref<fw::MenuItem> FileRefresh();
+  // Binds the six program items to the handlers below.
+  void AddMenuHandlers();
+  bool _AppleAboutKestrovaPhoto_Action();
+  bool _EditPreferences_Action();
+  bool _HelpVisitTolvane_Action();
+  bool _HelpInstructionsTroubleshooting_Action();
+  bool _FileRefresh_Action();
+  bool _HelpOpenReadMe_Action();
+
+  // --- Preferences file ----------------------------------------------------------
   void WritePrefs();
   bool ReadPrefs();
   void RestoreDefaults();
 
+  // --- Geometry -------------------------------------------------------------------
   // Lays out the album list, thumbnail column and preview pane for an album
   // list width (clamped to 100..400).
   void MoveWindowControls(int32_t width);
 
-  // Controls, in creation order.
-  fw::Canvas PreviewCanvas;
-  fw::Canvas AlbumCanvas;
-  fw::ScrollBar ScrollBar1;
-  fw::PopupMenu PreviewSizePopup;
-  fw::CheckBox ScaleToFitCheckbox;
-  fw::Canvas AlbumControlCanvas;
-  fw::Label PageStatic;
-  fw::PopupMenu VolumePopup;
-  fw::Timer FindiPodTimer;
-  fw::Canvas AlbumListCanvas;
-  fw::ScrollBar ScrollBar2;
-  fw::Canvas AlbumListHeaderCanvas;
-  fw::Canvas PhotoInfoCanvas;
-  fw::Label ConnectionStatic;
+  // Whether the window is the active one (false until its first activation).
+  bool CurrentlyActive() const { return currentlyActive; }
 
-  // Properties.
-  bool ScalePreviewToFit = true;
-  bool isMaximised = false;
-  // A Maximize has come and the Resized it causes has not.
-  bool justMaximised = false;
-  int32_t scrollPosition = 0;
-  int32_t oldScrollPosition = 0;
-  int32_t previewCanvasXorgin = 0;
-  int32_t previewCanvasYorgin = 0;
-  // The preferences file was there but could not be read at start: the user
-  // was told, and no write replaces it in this run.
-  bool keepPrefsFile = false;
+  // The fitted copy the pane last drew, kept while the picture and the pane
+  // size stay the same.
+  const fw::Ref<fw::Picture>& FittedPreview() const { return fittedPic_; }
 
  protected:
   void Event_Open() override;
   void Event_Close() override;
   void Event_Resized() override;
+  void Event_Activate() override;
+  void Event_Deactivate() override;
   void Event_Maximize() override;
+  bool Event_KeyDown(const std::string& key) override;
+  void Event_Paint(fw::Graphics& g) override;
+
+ private:
+  // Shows text in a message box once the paint under way has ended, and only
+  // once until a paint of that control succeeds again.
+  void ReportPaintFailure(const std::string& text, bool& shownFlag);
+  void SetActiveLook(bool active);
+
+  bool currentlyActive = false;
+  // The paint failure messages already shown, per painter.
+  bool albumCanvasFailureShown_ = false;
+  fw::Timer paintMessageTimer_;
+  std::string pendingPaintMessage_;
+  // The fitted preview cache: the picture it was made from and the size.
+  fw::Ref<fw::Picture> fittedPic_;
+  std::weak_ptr<fw::Picture> fittedFrom_;
+  int32_t fittedWidth_ = 0, fittedHeight_ = 0;
 };

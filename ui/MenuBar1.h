@@ -1,6 +1,20 @@
 #pragma once
-// The application's menu bar, made on first use.
+// The application's menu bar, File, Edit and Help, made on first use. Its
+// items are found by name; the main window binds the program's six commands.
 #include "framework/MenuBar.h"
 #include "framework/Object.h"
 
-fw::Ref<fw::MenuBar> MenuBar1();
+class MenuBar1 : public fw::MenuBar {
+ public:
+  MenuBar1();
+
+  // The one menu bar, made on the first call.
+  static fw::Ref<MenuBar1> Instance();
+
+ private:
+  void Untitled0();  // File
+  void Untitled1();  // Edit
+  void Untitled2();  // Help
+  // Appends item to the menu whose title item is named menuName.
+  void AddTo(const char* menuName, fw::Ref<fw::MenuItem> item);
+};

@@ -23,7 +23,7 @@ TEST(StartupTest, OpensTheMainWindowAndQuitsWithZeroWhenItCloses) {
 
   Startup::Run();
   ASSERT_TRUE(App::Exists());
-  EXPECT_EQ(App::Instance().MenuBar(), MenuBar1());
+  EXPECT_EQ(App::Instance().MenuBar(), MenuBar1::Instance());
   ASSERT_TRUE(MainWindow::Exists());
   MainWindow& w = MainWindow::Instance();
   EXPECT_TRUE(w.IsOpen());

@@ -1,4 +1,4 @@
-#include "app/PictureResources.h"
+#include "ui/PictureResources.h"
 
 #include "framework/FolderItem.h"
 #include "framework/Picture.h"

@@ -1,4 +1,4 @@
-#include "app/PictureResources.h"
+#include "ui/PictureResources.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,103 @@
+// The main window's menu items, found by name on MenuBar1, and the six
+// commands of the program's own.
+#include <functional>
+#include <string>
+
+#include "framework/FolderItem.h"
+#include "framework/Launcher.h"
+#include "framework/MsgBox.h"
+#include "library/Module1.h"
+#include "ui/MainWindow.h"
+#include "ui/MenuBar1.h"
+
+namespace {
+
+fw::Ref<fw::MenuItem> Find(const char* name) { return MenuBar1::Instance()->Item(name); }
+
+// The bar outlives any one main window: a pick reaches the window open now.
+void Bind(const char* name, bool (MainWindow::*handler)()) {
+  if (auto item = Find(name))
+    item->Action = [handler] {
+      if (MainWindow::Exists()) (MainWindow::Instance().*handler)();
+    };
+}
+
+// "ReadMe.rtf" beside the program, else in its resources folder; nil when neither holds it.
+fw::Ref<fw::FolderItem> ReadMeFile() {
+  for (auto folder : {fw::SpecialFolder::ApplicationFolder(), fw::SpecialFolder::Resources()}) {
+    if (!folder) continue;
+    auto file = folder->Child("ReadMe.rtf");
+    if (file && file->Exists()) return file;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+fw::Ref<fw::MenuItem> MainWindow::HelpMenu() { return Find("HelpMenu"); }
+fw::Ref<fw::MenuItem> MainWindow::AppleAboutKestrovaPhoto() { return Find("AppleAboutKestrovaPhoto"); }
+fw::Ref<fw::MenuItem> MainWindow::UntitledSeparator0() { return Find("UntitledSeparator0"); }
+fw::Ref<fw::MenuItem> MainWindow::HelpVisitTolvane() { return Find("HelpVisitTolvane"); }
+fw::Ref<fw::MenuItem> MainWindow::UntitledSeparator() { return Find("UntitledSeparator"); }
+fw::Ref<fw::MenuItem> MainWindow::HelpOpenReadMe() { return Find("HelpOpenReadMe"); }
+fw::Ref<fw::MenuItem> MainWindow::HelpInstructionsTroubleshooting() { return Find("HelpInstructionsTroubleshooting"); }
+fw::Ref<fw::MenuItem> MainWindow::EditMenu() { return Find("EditMenu"); }
+fw::Ref<fw::MenuItem> MainWindow::EditPreferences() { return Find("EditPreferences"); }
+fw::Ref<fw::MenuItem> MainWindow::UntitledSeparator1() { return Find("UntitledSeparator1"); }
+fw::Ref<fw::MenuItem> MainWindow::EditSelectAll() { return Find("EditSelectAll"); }
+fw::Ref<fw::MenuItem> MainWindow::UntitledMenu0() { return Find("UntitledMenu0"); }
+fw::Ref<fw::MenuItem> MainWindow::EditClear() { return Find("EditClear"); }
+fw::Ref<fw::MenuItem> MainWindow::EditPaste() { return Find("EditPaste"); }
+fw::Ref<fw::MenuItem> MainWindow::EditCopy() { return Find("EditCopy"); }
+fw::Ref<fw::MenuItem> MainWindow::EditCut() { return Find("EditCut"); }
+fw::Ref<fw::MenuItem> MainWindow::UntitledMenu1() { return Find("UntitledMenu1"); }
+fw::Ref<fw::MenuItem> MainWindow::EditUndo() { return Find("EditUndo"); }
+fw::Ref<fw::MenuItem> MainWindow::FileMenu() { return Find("FileMenu"); }
+fw::Ref<fw::MenuItem> MainWindow::FileQuit() { return Find("FileQuit"); }
+fw::Ref<fw::MenuItem> MainWindow::FileRefresh() { return Find("FileRefresh"); }
+
+void MainWindow::AddMenuHandlers() {
+  Bind("AppleAboutKestrovaPhoto", &MainWindow::_AppleAboutKestrovaPhoto_Action);
+  Bind("EditPreferences", &MainWindow::_EditPreferences_Action);
+  Bind("HelpVisitTolvane", &MainWindow::_HelpVisitTolvane_Action);
+  Bind("HelpInstructionsTroubleshooting", &MainWindow::_HelpInstructionsTroubleshooting_Action);
+  Bind("FileRefresh", &MainWindow::_FileRefresh_Action);
+  Bind("HelpOpenReadMe", &MainWindow::_HelpOpenReadMe_Action);
+}
+
+bool MainWindow::_AppleAboutKestrovaPhoto_Action() {
+  // The about box comes with the settings and about work.
+  Module1::DisableAllWindowsWin32();
+  Module1::EnableAllWindowsWin32();
+  return false;
+}
+
+bool MainWindow::_EditPreferences_Action() {
+  // The settings window comes with the settings and about work.
+  return false;
+}
+
+bool MainWindow::_HelpVisitTolvane_Action() {
+  fw::ShowURL("https://" + Module1::MakerWebHost() + "/");
+  return false;
+}
+
+bool MainWindow::_HelpInstructionsTroubleshooting_Action() {
+  // The troubleshooting window comes with the RTF reader.
+  return false;
+}
+
+bool MainWindow::_FileRefresh_Action() {
+  RefreshAction();
+  return false;
+}
+
+bool MainWindow::_HelpOpenReadMe_Action() {
+  auto file = ReadMeFile();
+  if (file)
+    fw::Launch(*file, true);
+  else
+    fw::MsgBox("The ReadMe is not contained in the same folder as " + Module1::kApplicationName() +
+               ". Please put the ReadMe back for this function to operate properly.");
+  return false;
+}
