@@ -421,6 +421,10 @@ void Window::Show() {
   impl_->visible = true;
   Open();
   if (!opened_ || !impl_->frame) return;
+  // A dialog frame shown this way still keeps the other windows from input;
+  // the caller goes on at once.
+  if (frame_ == WindowFrame::Modal || frame_ == WindowFrame::MovableModal)
+    impl_->frame->setWindowModality(Qt::ApplicationModal);
   impl_->frame->show();
   impl_->frame->raise();
 }

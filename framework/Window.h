@@ -53,6 +53,8 @@ class Window {
 
   // Builds the native window if needed, shows it when Visible, fires Event_Open once.
   void Open();
+  // Shows the window and returns at once; a modal or movable-modal frame is
+  // shown application-modal.
   void Show();
   // Shows application-modal and runs a nested event loop until Close.
   void ShowModal();

@@ -48,7 +48,14 @@ NoiPodFoundWindow::NoiPodFoundWindow()
   Timer1.SetMode(fw::Timer::ModeMultiple);
 }
 
-NoiPodFoundWindow& NoiPodFoundWindow::Instance() { return fw::ImplicitInstance<NoiPodFoundWindow>::Get(); }
+NoiPodFoundWindow& NoiPodFoundWindow::Instance() {
+  // A new window shows at once, as its stored visibility says, without
+  // holding up the caller.
+  const bool fresh = !Exists();
+  NoiPodFoundWindow& w = fw::ImplicitInstance<NoiPodFoundWindow>::Get();
+  if (fresh) w.Show();
+  return w;
+}
 bool NoiPodFoundWindow::Exists() { return fw::ImplicitInstance<NoiPodFoundWindow>::Exists(); }
 
 void NoiPodFoundWindow::Timer1_Action() {

@@ -66,6 +66,12 @@ TEST_F(NoiPodFoundWindowTest, LayoutAndButtons) {
   fw::Thread::Sleep(1);
   EXPECT_TRUE(NoiPodFoundWindow::Exists());
   EXPECT_TRUE(Module1::NoiPodFoundWindowIsOpen);
+  // Return presses Search Again.
+  fw::testing::KeyDown(w, "\r");
+  fw::Thread::Sleep(1);
+  EXPECT_FALSE(NoiPodFoundWindow::Exists());
+  EXPECT_FALSE(Module1::NoiPodFoundWindowIsOpen);
+  EXPECT_EQ(MainWindow::Instance().FindiPodTimer.Mode(), fw::Timer::ModeMultiple);
 }
 
 TEST_F(NoiPodFoundWindowTest, CountsDownThenSearches) {
