@@ -398,3 +398,38 @@ TEST(WindowTest, LocksWorkFromTheGeometryAsLastSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pointer is reported in content coordinates, below any menu bar, and
+// follows the events the window gets, not a system cursor.
+TEST(WindowTest, MouseXYFollowTheLastMouseEvent) {
+  CountingWindow w;
+  w.SetWidth(300);
+  w.SetHeight(200);
+  w.Show();
+  for (auto [x, y] : {std::pair{123, 45}, std::pair{7, 190}}) {
+    fw::testing::MouseMove(w, x, y);
+    EXPECT_EQ(w.MouseX(), x);
+    EXPECT_EQ(w.MouseY(), y);
+  }
+  fw::testing::MouseDown(w, 250, 20);
+  fw::testing::MouseMove(w, 290, 30);
+  EXPECT_EQ(w.MouseX(), 290);
+  fw::testing::MouseUp(w, 290, 30);
+  w.Close();
+}
+
+// A modal frame shown with Show is up at once and the caller goes on.
+TEST(WindowTest, ShowOfAModalFrameReturnsAtOnce) {
+  CountingWindow w;
+  w.SetFrame(fw::WindowFrame::MovableModal);
+  w.Open();
+  EXPECT_FALSE(fw::testing::ScreenShot(w));  // a dialog frame waits to be shown
+  w.Show();
+  fw::Thread::Sleep(20);
+  EXPECT_TRUE(fw::testing::ScreenShot(w));
+  w.Close();
+}
+
+}  // namespace
