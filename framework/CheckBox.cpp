@@ -12,6 +12,7 @@ CheckBox::CheckBox(Window& parent, int left, int top, int width, int height, con
   if (auto* b = internal::MakeControlWidget<QCheckBox>(parent, internal::ToQ(caption))) {
     b->setChecked(value);
     QObject::connect(b, &QCheckBox::toggled, b, [this](bool on) { SetValue(on); });
+    internal::PassArrowKeysToWindow(b);
     SetImpl(std::make_unique<Impl>(b));
   }
 }

@@ -1,6 +1,7 @@
 #include "framework/Control.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <algorithm>
 
 #include "framework/Application.h"
@@ -46,6 +47,30 @@ void EndPaint() {
 }
 
 bool InPaint() { return gPaintDepth > 0; }
+
+namespace {
+// Hands Left and Right to the window, as the controls of the desktop the
+// program was made for do: a scroll bar, check box or pop-up menu with the
+// focus leaves them to the window's KeyDown.
+class ArrowKeysToWindow : public QObject {
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_Left && k->key() != Qt::Key_Right) return false;
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || !w->window() || w->window() == w) return false;
+    QKeyEvent copy(k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), k->count());
+    QCoreApplication::sendEvent(w->window(), &copy);
+    return true;
+  }
+};
+}  // namespace
+
+void PassArrowKeysToWindow(QWidget* w) {
+  static ArrowKeysToWindow* filter = new ArrowKeysToWindow;  // lives for the process
+  if (w) w->installEventFilter(filter);
+}
 
 }  // namespace internal
 

@@ -77,6 +77,9 @@ void BeginPaint();
 void EndPaint();
 bool InPaint();
 
+// Left and Right pressed in w go to its window's KeyDown instead.
+void PassArrowKeysToWindow(QWidget* w);
+
 // Graphics that draw with a painter that is active for the graphics' lifetime
 // (a canvas being painted); width and height are the painted area.
 std::unique_ptr<Graphics> MakePainterGraphics(QPainter& painter, int width, int height);

@@ -15,6 +15,7 @@ PopupMenu::PopupMenu(Window& parent, int left, int top, int width, int height)
     : Control(parent, left, top, width, height) {
   if (auto* box = internal::MakeControlWidget<QComboBox>(parent)) {
     QObject::connect(box, &QComboBox::currentIndexChanged, box, [this](int i) { SetListIndex(i); });
+    internal::PassArrowKeysToWindow(box);
     SetImpl(std::make_unique<Impl>(box));
   }
 }

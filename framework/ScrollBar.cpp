@@ -90,6 +90,7 @@ ScrollBar::ScrollBar(Window& parent, int left, int top, int width, int height)
     bar->setPageStep(pageStep_);
     bar->setTracking(liveScroll_);
     QObject::connect(bar, &QScrollBar::valueChanged, bar, [this](int v) { SetValue(v); });
+    internal::PassArrowKeysToWindow(bar);
     SetImpl(std::make_unique<Impl>(bar));
   }
 }

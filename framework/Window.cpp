@@ -585,6 +585,10 @@ void KeyDown(Window& w, const std::string& key) {
     }
   // Letters and digits: Qt names them by their upper-case character.
   if (!qtKey && !text.isEmpty()) qtKey = text.at(0).toUpper().unicode();
+  // The arrows and Delete carry no text, as the keyboard sends them.
+  if (qtKey == Qt::Key_Left || qtKey == Qt::Key_Right || qtKey == Qt::Key_Up || qtKey == Qt::Key_Down ||
+      qtKey == Qt::Key_Delete)
+    text.clear();
   QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
   QApplication::sendEvent(f->windowHandle(), &press);
   QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);

@@ -4,6 +4,9 @@
 
 #include "framework/Application.h"
 #include "framework/Canvas.h"
+#include "framework/PopupMenu.h"
+#include "framework/CheckBox.h"
+#include "framework/ScrollBar.h"
 #include "framework/DialogScript.h"
 #include "framework/Graphics.h"
 #include "framework/Picture.h"
@@ -328,6 +331,34 @@ TEST(WindowTest, KeyDownNamesArrowsByTheirCodes) {
   w.events.clear();
   for (const char* k : {"\x1c", "\x1d", "\x1e", "\x1f", "a", "\r"}) fw::testing::KeyDown(w, k);
   EXPECT_EQ(w.events, (std::vector<std::string>{"code 28", "code 29", "code 30", "code 31", "text a", "code 13"}));
+  w.Close();
+}
+
+// A focused scroll bar, check box or pop-up menu leaves Left and Right to the
+// window; Up and Down stay with the scroll bar.
+TEST(WindowTest, FocusedControlsLeaveLeftAndRightToTheWindow) {
+  KeyWindow w;
+  fw::ScrollBar bar(w, 10, 10, 16, 200);
+  fw::CheckBox box(w, 40, 10, 100, 20, "Box");
+  fw::PopupMenu menu(w, 40, 40, 100, 20);
+  menu.AddRow("one");
+  menu.AddRow("two");
+  menu.SetListIndex(0);
+  w.Open();
+  fw::testing::Activate(w);
+  for (fw::Control* c : {static_cast<fw::Control*>(&bar), static_cast<fw::Control*>(&box),
+                         static_cast<fw::Control*>(&menu)}) {
+    c->SetFocus();
+    w.events.clear();
+    fw::testing::KeyDown(w, "\x1c");
+    fw::testing::KeyDown(w, "\x1d");
+    EXPECT_EQ(w.events, (std::vector<std::string>{"code 28", "code 29"}));
+  }
+  EXPECT_EQ(menu.ListIndex(), 0);
+  bar.SetFocus();
+  w.events.clear();
+  fw::testing::KeyDown(w, "\x1f");
+  EXPECT_TRUE(w.events.empty());
   w.Close();
 }
 
