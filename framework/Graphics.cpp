@@ -1,10 +1,15 @@
 #include "framework/Graphics.h"
 
+#include <optional>
+#include <string>
+#include <unordered_map>
+
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
+#include <QStaticText>
 #include <QTextBoundaryFinder>
 #include <cstdlib>
 
@@ -18,6 +23,17 @@ struct Graphics::Impl {
   Picture* picture = nullptr;   // drawn into with a painter per call
   QPainter* painter = nullptr;  // or an active painter (a canvas being painted)
   int width = 0, height = 0;
+  // The font of the last text call and its metrics: looking a font up is
+  // far dearer than drawing a short label, and painters draw many in one face.
+  struct FontKey {
+    std::string family;
+    int size = -1;
+    bool bold = false, italic = false, underline = false;
+    bool operator==(const FontKey&) const = default;
+  };
+  FontKey fontKey;
+  std::optional<QFont> font;
+  std::optional<QFontMetrics> metrics;
 };
 
 namespace {
@@ -36,7 +52,14 @@ QFont FontOf(const Graphics& g) {
   return f;
 }
 
-QFontMetrics MetricsOf(const Graphics& g) { return QFontMetrics(FontOf(g)); }
+// The graphics' font and metrics, made again only when the font settings change.
+void UpdateFont(const Graphics& g, Graphics::Impl& impl) {
+  Graphics::Impl::FontKey key{g.TextFont, g.TextSize, g.Bold, g.Italic, g.Underline};
+  if (impl.font && key == impl.fontKey) return;
+  impl.fontKey = key;
+  impl.font = FontOf(g);
+  impl.metrics.emplace(*impl.font);
+}
 
 // Runs f with a painter on the target: the canvas's active painter, or one
 // opened on the picture just for this call (so the picture's pixels stay free
@@ -159,33 +182,78 @@ void Graphics::DrawPicture(const Picture& pic, int x, int y, int destWidth, int 
   });
 }
 
+namespace {
+
+// Laid-out labels, by font, text and fit: painters draw the same names on
+// every paint, and shaping a text costs more than drawing it. Emptied when
+// it grows past a screenful of labels many times over.
+struct ShapedText {
+  QStaticText text;
+  int natural = 0;
+};
+
+std::string TextCacheKey(const Graphics::Impl::FontKey& f, const std::string& text, int width, bool condense) {
+  std::string key = f.family;
+  key += '\0';
+  key += std::to_string(f.size) + (f.bold ? "b" : "") + (f.italic ? "i" : "") + (f.underline ? "u" : "");
+  key += '\0';
+  key += std::to_string(width) + (condense ? "c" : "");
+  key += '\0';
+  key += text;
+  return key;
+}
+
+const ShapedText& Shaped(const Graphics::Impl& impl, const std::string& text, int width, bool condense) {
+  static auto* cache = new std::unordered_map<std::string, ShapedText>;  // GUI thread only
+  std::string key = TextCacheKey(impl.fontKey, text, width, condense);
+  auto it = cache->find(key);
+  if (it != cache->end()) return it->second;
+  if (cache->size() > 4096) cache->clear();
+  const QFontMetrics& fm = *impl.metrics;
+  QString s = internal::ToQ(text);
+  ShapedText shaped;
+  shaped.natural = fm.horizontalAdvance(s);
+  QString shown = s;
+  if (width > 0 && shaped.natural > width) shown = condense ? fm.elidedText(s, Qt::ElideRight, width) : FitPrefix(s, fm, width);
+  shaped.text.setTextFormat(Qt::PlainText);
+  shaped.text.setPerformanceHint(QStaticText::AggressiveCaching);
+  shaped.text.setText(shown);
+  shaped.text.prepare(QTransform(), *impl.font);
+  return cache->emplace(std::move(key), std::move(shaped)).first->second;
+}
+
+}  // namespace
+
 void Graphics::DrawString(const std::string& text, int x, int y, int width, bool condense) {
   if (text.empty()) return;
-  QString s = internal::ToQ(text);
-  QFont font = FontOf(*this);
-  QFontMetrics fm(font);
+  UpdateFont(*this, *impl_);
+  const QFont& font = *impl_->font;
+  const int ascent = impl_->metrics->ascent();
+  const ShapedText& shaped = Shaped(*impl_, text, width, condense);
   QColor c = ToQColor(ForeColor);
-  int natural = fm.horizontalAdvance(s);
   WithPainter(*impl_, [&](QPainter& p) {
     p.setFont(font);
     p.setPen(c);
-    if (width <= 0 || natural <= width) {
-      p.drawText(QPoint(x, y), s);
-    } else if (condense) {
-      p.translate(x, y);
-      p.scale(static_cast<double>(width) / natural, 1.0);
-      p.drawText(QPoint(0, 0), s);
-    } else {
-      p.drawText(QPoint(x, y), FitPrefix(s, fm, width));
-    }
+    // A static text stands at its top left corner; ours at its baseline.
+    p.drawStaticText(QPoint(x, y - ascent), shaped.text);
   });
 }
 
-int Graphics::StringWidth(const std::string& text) { return MetricsOf(*this).horizontalAdvance(internal::ToQ(text)); }
+int Graphics::StringWidth(const std::string& text) {
+  if (text.empty()) return 0;
+  UpdateFont(*this, *impl_);
+  return Shaped(*impl_, text, 0, false).natural;
+}
 
-int Graphics::TextHeight() { return MetricsOf(*this).height(); }
+int Graphics::TextHeight() {
+  UpdateFont(*this, *impl_);
+  return impl_->metrics->height();
+}
 
-int Graphics::TextAscent() { return MetricsOf(*this).ascent(); }
+int Graphics::TextAscent() {
+  UpdateFont(*this, *impl_);
+  return impl_->metrics->ascent();
+}
 
 void Graphics::ClearRect(int x, int y, int width, int height) {
   if (width <= 0 || height <= 0) return;

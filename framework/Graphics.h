@@ -37,8 +37,8 @@ class Graphics {
   void DrawPicture(const Picture& pic, int x, int y);
   void DrawPicture(const Picture& pic, int x, int y, int destWidth, int destHeight,
                    int srcX, int srcY, int srcWidth, int srcHeight);
-  // Text at a baseline; with width > 0 the text is cut (or condensed when
-  // condense is true) to fit.
+  // Text at a baseline; with width > 0 text wider than that is cut between
+  // characters, or with condense shortened and ended with an ellipsis.
   void DrawString(const std::string& text, int x, int y, int width = 0, bool condense = false);
   int StringWidth(const std::string& text);
   int TextHeight();

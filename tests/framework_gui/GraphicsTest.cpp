@@ -204,7 +204,7 @@ TEST_F(GraphicsTextTest, TooLongTextIsCutBetweenCharacters) {
   EXPECT_TRUE(SamePixels(*Draw("HHHH", four + 40), *Draw("HHHH")));
 }
 
-TEST_F(GraphicsTextTest, CondensedTextIsSqueezedIntoTheWidth) {
+TEST_F(GraphicsTextTest, CondensedTextEndsWithAnEllipsisInsideTheWidth) {
   fw::Picture probe(1, 1);
   probe.Graphics().TextSize = 16;
   int natural = probe.Graphics().StringWidth("HHHHHHHH");
@@ -213,8 +213,10 @@ TEST_F(GraphicsTextTest, CondensedTextIsSqueezedIntoTheWidth) {
   auto ink = Bounds(*p, pixeltest::Dark);
   ASSERT_FALSE(ink.Empty());
   EXPECT_LE(ink.right, 10 + width);
-  EXPECT_GE(ink.right, 10 + width * 3 / 4);  // spread over the width, not cut short
-  EXPECT_FALSE(SamePixels(*p, *Draw("HHHH")));
+  // Not the plain cut: the last letters give way to the ellipsis.
+  EXPECT_FALSE(SamePixels(*p, *Draw("HHHHHHHH", width, false)));
+  // Text that fits is drawn whole.
+  EXPECT_TRUE(SamePixels(*Draw("HHHH", natural, true), *Draw("HHHH")));
 }
 
 TEST(GraphicsTest, TextMetricsFollowTheSizeInPixels) {
