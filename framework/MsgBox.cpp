@@ -22,7 +22,7 @@ QMessageBox::Icon ToQIcon(DialogIcon icon) {
 
 // The real dialog; runs a nested event loop (on a thread's stack when shown from one).
 int ShowBox(const std::string& message, const std::string& explanation,
-            const std::vector<std::string>& buttons, QMessageBox::Icon icon) {
+            const std::vector<std::string>& buttons, QMessageBox::Icon icon, int defaultButton = 0) {
   if (!QApplication::instance()) return buttons.empty() ? -1 : 0;
   QMessageBox box(QApplication::activeWindow());
   box.setIcon(icon);
@@ -30,12 +30,12 @@ int ShowBox(const std::string& message, const std::string& explanation,
   if (!explanation.empty()) box.setInformativeText(internal::ToQ(explanation));
   std::vector<QAbstractButton*> made;
   for (size_t i = 0; i < buttons.size(); ++i) {
-    // Roles only order the buttons; the first stays the default.
+    // Roles only order the buttons; the default is the one asked for.
     QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
                                    : (i == buttons.size() - 1 ? QMessageBox::RejectRole : QMessageBox::ActionRole);
     QPushButton* b = box.addButton(internal::ToQ(buttons[i]), role);
     made.push_back(b);
-    if (i == 0) box.setDefaultButton(b);
+    if (static_cast<int>(i) == defaultButton) box.setDefaultButton(b);
   }
   if (made.empty()) box.addButton(QMessageBox::Ok);
   box.exec();
@@ -54,11 +54,12 @@ void MsgBox(const std::string& text) {
 }
 
 int MessageDialog(const std::string& message, const std::string& explanation,
-                  const std::vector<std::string>& buttons, DialogIcon icon) {
+                  const std::vector<std::string>& buttons, DialogIcon icon, int defaultButton) {
+  if (defaultButton < 0 || defaultButton >= static_cast<int>(buttons.size())) defaultButton = 0;
   testing::ShownDialog d{"dialog", message, buttons, explanation};
-  int answer = 0;
-  if (internal::ScriptedButton(d, 0, answer)) return answer;
-  return ShowBox(message, explanation, buttons, ToQIcon(icon));
+  int answer = defaultButton;
+  if (internal::ScriptedButton(d, defaultButton, answer)) return answer;
+  return ShowBox(message, explanation, buttons, ToQIcon(icon), defaultButton);
 }
 
 bool AskYesNo(const std::string& message, const std::string& explanation) {

@@ -11,10 +11,11 @@ enum class DialogIcon { Note, Caution, Stop };
 // A modal message box with an OK button.
 void MsgBox(const std::string& text);
 
-// A modal dialog with the given buttons (first is the default); returns the
-// index of the button chosen, -1 when it was dismissed.
+// A modal dialog with the given buttons, Return pressing defaultButton (the
+// first unless told); returns the index of the button chosen, -1 when it was
+// dismissed.
 int MessageDialog(const std::string& message, const std::string& explanation,
-                  const std::vector<std::string>& buttons, DialogIcon icon);
+                  const std::vector<std::string>& buttons, DialogIcon icon, int defaultButton = 0);
 
 // Yes/No with a caution icon; true only for Yes.
 bool AskYesNo(const std::string& message, const std::string& explanation = "");
