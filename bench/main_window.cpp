@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ MainWindow& Window() {
     static char* argv[] = {name, nullptr};
     static fw::Runtime runtime(argc, argv);
     MainWindow& win = MainWindow::Instance();
+    // Closed before the statics go, so the platform is still up when it is deleted.
+    std::atexit([] {
+      if (MainWindow::Exists()) MainWindow::Instance().Close();
+    });
     win.FindiPodTimer.SetMode(fw::Timer::ModeOff);
     win.ButtonTimer.SetMode(fw::Timer::ModeOff);
     return &win;

@@ -1,19 +1,195 @@
-#include "ui/MainWindow.h"
+// The preview pane: the previewed photo scaled to fit or at its own size and
+// panned with the mouse, the size menu and scale box under it, and the
+// buttons that step through the current album.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 
-void MainWindow::PreviewCanvas_Paint(fw::Graphics& /*g*/) {}
-void MainWindow::PreviewCanvas_MouseDrag(int32_t /*x*/, int32_t /*y*/) {}
-void MainWindow::PreviewCanvas_MouseUp(int32_t /*x*/, int32_t /*y*/) {}
-bool MainWindow::PreviewCanvas_MouseDown(int32_t /*x*/, int32_t /*y*/) { return false; }
-void MainWindow::PreviewCanvas_MouseMove(int32_t /*x*/, int32_t /*y*/) {}
-void MainWindow::PreviewCanvas_MouseExit() {}
-void MainWindow::PreviewCanvas_MouseEnter() {}
-void MainWindow::PreviewSizePopup_Change() {}
-void MainWindow::ScaleToFitCheckbox_Action() {}
-void MainWindow::NextPreviewButton_Open() {}
-void MainWindow::NextPreviewButton_Action() {}
-void MainWindow::LastPreviewButton_Open() {}
-void MainWindow::LastPreviewButton_Action() {}
-void MainWindow::QuickSaveButton_Open() {}
-void MainWindow::NextPreviewAction() {}
-void MainWindow::LastPreviewAction() {}
-void MainWindow::FittedSize(int32_t, int32_t, int32_t, int32_t, int32_t& w, int32_t& h) { w = h = 1; }
+#include "framework/Application.h"
+#include "framework/Color.h"
+#include "framework/Graphics.h"
+#include "framework/Picture.h"
+#include "library/Module1.h"
+#include "ui/MainWindow.h"
+#include "ui/PictureResources.h"
+
+namespace {
+
+void SetApplicationCursor(fw::MouseCursorKind kind) {
+  if (auto* app = fw::Application::Instance()) app->SetMouseCursor(kind);
+}
+
+// The number of positions of the current album that both album tables hold,
+// 0 when the current album is not in them.
+int64_t CurrentAlbumLength() {
+  const int64_t album = Module1::currentAlbum;
+  if (album < 0 || album >= Module1::aAlbumInfo.Count() || album > Module1::aAlbumImages.UBound(1)) return 0;
+  const int64_t count = Module1::aAlbumInfo(album);
+  return std::max<int64_t>(0, std::min(count, Module1::aAlbumImages.UBound(2) + 1));
+}
+
+}  // namespace
+
+void MainWindow::FittedSize(int32_t paneWidth, int32_t paneHeight, int32_t pw, int32_t ph, int32_t& w, int32_t& h) {
+  if (pw <= 0 || ph <= 0) {
+    w = std::max(1, paneWidth);
+    h = std::max(1, paneHeight);
+    return;
+  }
+  // Compared as a real number: a very tall picture's height would not fit an Int32.
+  const double fullWidthHeight = std::trunc(static_cast<double>(paneWidth) / pw * ph);
+  if (paneHeight < fullWidthHeight) {
+    h = paneHeight;
+    w = static_cast<int32_t>(static_cast<double>(paneHeight) / ph * pw);
+  } else {
+    w = paneWidth;
+    h = static_cast<int32_t>(fullWidthHeight);
+  }
+  // A very wide or very tall picture still shows as one pixel.
+  w = std::max(1, w);
+  h = std::max(1, h);
+}
+
+void MainWindow::PreviewCanvas_Paint(fw::Graphics& g) {
+  const int32_t W = PreviewCanvas.Width(), H = PreviewCanvas.Height();
+  g.ForeColor = fw::RGB(0, 0, 0);
+  g.FillRect(0, 0, W, H);
+
+  const fw::Ref<fw::Picture> pic = Module1::previewPic;
+  // A scaled copy of a picture no longer shown is of no more use.
+  if (!pic || fittedFrom_.lock() != pic) {
+    fittedPic_ = nullptr;
+    fittedFrom_.reset();
+  }
+
+  if (pic && !Module1::BuildThreadRunning) {
+    const fw::Picture* draw = pic.get();
+    if (ScalePreviewToFit && (pic->Width() != W || pic->Height() != H)) {
+      previewCanvasXorgin = 0;
+      previewCanvasYorgin = 0;
+      int32_t w = 0, h = 0;
+      FittedSize(W, H, pic->Width(), pic->Height(), w, h);
+      // Scaling a large photo is slow: every repaint of the same picture at
+      // the same size reuses the copy.
+      if (!fittedPic_ || fittedWidth_ != w || fittedHeight_ != h) {
+        fittedPic_ = pic->Scaled(w, h);
+        fittedFrom_ = pic;
+        fittedWidth_ = w;
+        fittedHeight_ = h;
+      }
+      draw = fittedPic_.get();
+    }
+    if (draw) {
+      const int32_t x = static_cast<int32_t>((W - draw->Width()) / 2.0) + previewCanvasXorgin;
+      const int32_t y = static_cast<int32_t>((H - draw->Height()) / 2.0) + previewCanvasYorgin;
+      g.DrawPicture(*draw, x, y);
+    }
+  }
+
+  g.ForeColor = fw::RGB(128, 128, 128);
+  g.DrawRect(0, 0, W, H);
+}
+
+bool MainWindow::PreviewCanvas_MouseDown(int32_t /*x*/, int32_t /*y*/) {
+  // Claim the press, so that its drags and its release come here.
+  return true;
+}
+
+void MainWindow::PreviewCanvas_MouseEnter() {
+  if (!ScalePreviewToFit) SetApplicationCursor(fw::MouseCursorKind::HandOpen);
+}
+
+void MainWindow::PreviewCanvas_MouseMove(int32_t /*x*/, int32_t /*y*/) {
+  if (!ScalePreviewToFit) SetApplicationCursor(fw::MouseCursorKind::HandOpen);
+}
+
+void MainWindow::PreviewCanvas_MouseExit() { SetApplicationCursor(fw::MouseCursorKind::Arrow); }
+
+void MainWindow::PreviewCanvas_MouseDrag(int32_t x, int32_t y) {
+  if (ScalePreviewToFit) return;
+  if (previewCanvasLastX != 0 && previewCanvasLastY != 0 && Module1::previewPic) {
+    PreviewCanvas.SetMouseCursor(fw::MouseCursorKind::HandClosed);
+    previewCanvasXorgin += x - previewCanvasLastX;
+    previewCanvasYorgin += y - previewCanvasLastY;
+    if (Module1::previewPic->Width() < previewCanvasXorgin) previewCanvasXorgin = Module1::previewPic->Width();
+    previewCanvasLastX = x;
+    previewCanvasLastY = y;
+    PreviewCanvas.Refresh();
+  } else {
+    // The first step of a press only marks where it starts.
+    previewCanvasLastX = x;
+    previewCanvasLastY = y;
+  }
+}
+
+void MainWindow::PreviewCanvas_MouseUp(int32_t x, int32_t y) {
+  if (x < 0 || x > PreviewCanvas.Width() || y < 0 || y > PreviewCanvas.Height())
+    SetApplicationCursor(fw::MouseCursorKind::Arrow);
+  // The closed hand belongs to the drag; left on the pane it would show there
+  // with scaling on, where nothing can be dragged.
+  PreviewCanvas.SetMouseCursor(fw::MouseCursorKind::Arrow);
+  previewCanvasLastX = 0;
+  previewCanvasLastY = 0;
+}
+
+void MainWindow::PreviewSizePopup_Change() {
+  // The pan stays: the new size is shown with the old offsets.
+  DrawPreview(Module1::currentPreview);
+}
+
+void MainWindow::ScaleToFitCheckbox_Action() {
+  ScalePreviewToFit = ScaleToFitCheckbox.Value();
+  PreviewCanvas.Refresh();
+}
+
+void MainWindow::LastPreviewButton_Open() {
+  LastPreviewButton.iconNormal = back_32();
+  LastPreviewButton.iconMask = back_32_mask();
+  LastPreviewButton.buttonText = "Last";
+}
+
+void MainWindow::NextPreviewButton_Open() {
+  NextPreviewButton.iconNormal = forwd_32();
+  NextPreviewButton.iconMask = forwd_32_mask();
+  NextPreviewButton.buttonText = "Next";
+}
+
+void MainWindow::QuickSaveButton_Open() {
+  QuickSaveButton.iconNormal = save_32();
+  QuickSaveButton.iconMask = save_32_mask();
+  QuickSaveButton.buttonText = "Quick Save";
+}
+
+void MainWindow::LastPreviewButton_Action() { LastPreviewAction(); }
+
+void MainWindow::NextPreviewButton_Action() { NextPreviewAction(); }
+
+void MainWindow::NextPreviewAction() {
+  if (Module1::totalImages < 1) return;
+  // Right after another album was chosen no photo of it is previewed yet:
+  // the next one is its first.
+  const int64_t next = Module1::currentAlbumPosition < 0 ? 0 : int64_t{Module1::currentAlbumPosition} + 1;
+  if (next >= CurrentAlbumLength()) return;
+  previewCanvasXorgin = 0;
+  previewCanvasYorgin = 0;
+  previewCanvasLastX = 0;
+  previewCanvasLastY = 0;
+  Module1::currentAlbumPosition = static_cast<int32_t>(next);
+  Module1::currentPreview = Module1::aAlbumImages(Module1::currentAlbum, next);
+  DrawPreview(Module1::currentPreview);
+  AlbumCanvas.Refresh();
+}
+
+void MainWindow::LastPreviewAction() {
+  if (Module1::totalImages < 1 || Module1::currentAlbumPosition < 1) return;
+  const int64_t last = int64_t{Module1::currentAlbumPosition} - 1;
+  if (last >= CurrentAlbumLength()) return;
+  previewCanvasXorgin = 0;
+  previewCanvasYorgin = 0;
+  previewCanvasLastX = 0;
+  previewCanvasLastY = 0;
+  Module1::currentAlbumPosition = static_cast<int32_t>(last);
+  Module1::currentPreview = Module1::aAlbumImages(Module1::currentAlbum, last);
+  DrawPreview(Module1::currentPreview);
+  AlbumCanvas.Refresh();
+}

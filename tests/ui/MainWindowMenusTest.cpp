@@ -33,14 +33,12 @@ class MainWindowMenusTest : public ::testing::Test {
     appDir = fixtures::MakeTempFolder("kp-menus-app");
     Remember("XDG_CONFIG_HOME", config);
     Remember("KESTROVA_APP_DIR", appDir);
-    fw::testing::DialogScript::Install();
     fw::testing::DialogScript::Clear();
     MainWindow::Instance().FindiPodTimer.SetMode(fw::Timer::ModeOff);
   }
   void TearDown() override {
     if (MainWindow::Exists()) MainWindow::Instance().Close();
     fw::Thread::Sleep(0);
-    fw::testing::DialogScript::Uninstall();
     for (auto& [name, value, had] : saved) {
       if (had) ::setenv(name.c_str(), value.c_str(), 1);
       else ::unsetenv(name.c_str());
