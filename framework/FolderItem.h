@@ -96,10 +96,12 @@ bool IsOnRemoteVolume(const FolderItem& item);
 
 namespace internal {
 
-// One line of /proc/self/mountinfo: where it is mounted and its file system type.
+// One line of /proc/self/mountinfo: where it is mounted, its file system type
+// and what is mounted there (a block device, or a name for other kinds).
 struct MountEntry {
   std::string mountPoint;
   std::string fsType;
+  std::string source;
 };
 // The lines of a mountinfo text, in order; malformed lines are skipped.
 std::vector<MountEntry> ParseMountInfo(const std::string& text);

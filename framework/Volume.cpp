@@ -58,7 +58,7 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
     if (dash == 0 || dash + 1 >= f.size()) continue;
     std::string point = Unescape(f[4]);
     if (point.empty() || point[0] != '/') continue;
-    entries.push_back({point, Unescape(f[dash + 1])});
+    entries.push_back({point, Unescape(f[dash + 1]), dash + 2 < f.size() ? Unescape(f[dash + 2]) : std::string()});
   }
   return entries;
 }

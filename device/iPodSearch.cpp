@@ -1,0 +1,268 @@
+// The device search and the readers of the device's iTunes database files.
+#include "device/iPodSearch.h"
+
+#include <cstdint>
+#include <string>
+
+#include "device/DeviceMenu.h"
+#include "framework/BinaryStream.h"
+#include "framework/Exceptions.h"
+#include "framework/FolderItem.h"
+#include "framework/MsgBox.h"
+#include "framework/RenameFile.h"
+#include "framework/Thread.h"
+#include "framework/ZLib.h"
+#include "library/MobileDeviceState.h"
+
+namespace Module1 {
+
+namespace {
+
+// The name a device gets when its iTunesDB holds no readable name record.
+const char* const kDefaultiPodName = "iPod";
+// What ReadiPodName looks at of the name record.
+constexpr size_t kNameBlockSize = 512;
+constexpr size_t kNameLengthOffset = 28;
+constexpr size_t kNameTextOffset = 40;
+// The stretch of the iTunesDB copy, from its first playlist record, that the
+// name is looked for in.
+constexpr size_t kNameStretchSize = 1024;
+// The compressed body may inflate to at most this many times its size.
+constexpr int64_t kInflateFactor = 20;
+
+uint32_t LittleEndian32(const std::string& bytes, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+  return v;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// UTF-16 little-endian to UTF-8; a lone surrogate or a dangling odd byte
+// becomes U+FFFD, so the menu never gets invalid text.
+std::string Utf16LEToUtf8(const std::string& bytes) {
+  constexpr uint32_t kReplacement = 0xFFFD;
+  std::string out;
+  const size_t units = bytes.size() / 2;
+  auto unit = [&](size_t i) -> uint32_t {
+    return static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint32_t>(static_cast<uint8_t>(bytes[2 * i + 1])) << 8);
+  };
+  for (size_t i = 0; i < units; ++i) {
+    uint32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      uint32_t low = i + 1 < units ? unit(i + 1) : 0;
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+      } else {
+        AppendUtf8(out, kReplacement);
+      }
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      AppendUtf8(out, kReplacement);
+    } else {
+      AppendUtf8(out, u);
+    }
+  }
+  if (bytes.size() % 2 != 0) AppendUtf8(out, kReplacement);
+  return out;
+}
+
+// The volume mounted at mountPoint and its index; nil when it is not listed.
+fw::Ref<fw::FolderItem> FindVolume(const std::string& mountPoint, int& index) {
+  index = -1;
+  if (mountPoint.empty()) return nullptr;
+  for (int i = 0; i < fw::VolumeCount(); ++i) {
+    auto volume = fw::Volume(i);
+    if (volume && volume->NativePath() == mountPoint) {
+      index = i;
+      return volume;
+    }
+  }
+  return nullptr;
+}
+
+// The device tools' requests, sent through the device-tool shell: start the
+// tools (ConnectiPhone) unless its connectInProgress or callbackRegistered is
+// set; then, when isConnectediPhone and isRegisterediPhone are set and none of
+// connectInProgress, databaseRequestedMusic, oldDatabaseRequestedMusic and
+// databaseRequestedPhoto, ask for the device's iTunes database
+// (GetMusicDatabase). The shell's operations come with the iOS device access
+// and join here; without a shell object there is nothing to ask.
+void RequestFromDeviceTools() {
+  if (!ipSHL) return;
+}
+
+// The one row of an iOS device whose files were copied: named after the
+// device, from the iTunesDB copy in the temporary folder.
+void ListiOSDevice() {
+  auto temporary = fw::SpecialFolder::Temporary();
+  auto database = temporary ? temporary->Child("iTunesDB") : nullptr;
+  if (!database || !database->Exists()) return;
+  const std::string data = database->ReadAll();
+  const size_t at = data.find("mhyp");
+  const std::string stretch = at == std::string::npos ? std::string() : data.substr(at, kNameStretchSize);
+  const std::string name = ReadiPodName(stretch);
+  if (DeviceMenu* menu = DeviceMenu::Current()) {
+    menu->AddRow(name);
+    menu->SetListIndex(0);
+  }
+  lookingForiPods = false;
+}
+
+// Every volume with an iPod_Control folder at its root, in volume order;
+// network volumes are never taken for an iPod.
+void ScanVolumes() {
+  int64_t k = 0;
+  // The count is taken again on every pass: volumes come and go meanwhile.
+  for (int j = 0; j <= fw::VolumeCount() - 1; ++j) {
+    auto volume = fw::Volume(j);
+    if (volume && !fw::IsOnRemoteVolume(*volume)) {
+      auto control = volume->Child("iPod_Control");
+      if (control && control->Exists()) {
+        iPodFound = true;
+        currentiPod = j;
+        currentiPodPath = volume->NativePath();
+        if (DeviceMenu* menu = DeviceMenu::Current()) menu->AddRow(volume->Name());
+        // Volumes mounted during the scan can give more rows than were counted.
+        if (k > aAvailableiPods.UBound()) aAvailableiPods.Redim(k);
+        if (k > aAvailableiPodPaths.UBound()) aAvailableiPodPaths.Redim(k);
+        aAvailableiPods(k) = j;
+        aAvailableiPodPaths(k) = volume->NativePath();
+        ++k;
+      }
+    }
+    fw::Thread::YieldPoint();
+  }
+  if (!iPodFound) return;
+  // The first iPod is the one read. It is made current before its row is
+  // chosen, so the menu's change handler sees no new device and the load is
+  // started once, below.
+  currentiPod = aAvailableiPods(0);
+  currentiPodPath = aAvailableiPodPaths(0);
+  if (DeviceMenu* menu = DeviceMenu::Current()) menu->SetListIndex(0);
+  lookingForiPods = false;
+}
+
+}  // namespace
+
+void FindiPod() { FindiPod_Mac(); }
+
+void FindiPod_Mac() {
+  try {
+    lookingForiPods = true;
+    if (useShellInterface && !MobileDeviceFound && EnableiPhoneSupport) RequestFromDeviceTools();
+
+    const int count = fw::VolumeCount();
+    aAvailableiPods.Redim(-1);
+    aAvailableiPods.Redim(count);
+    aAvailableiPodPaths.Redim(-1);
+    aAvailableiPodPaths.Redim(count);
+    if (DeviceMenu* menu = DeviceMenu::Current()) menu->DeleteAllRows();
+    iPodFound = false;
+
+    // An iOS device whose copies are ready is listed alone; the volumes are
+    // not looked at then.
+    if ((MobileDevice::connected && MobileDevice::databaseReady) || MobileDeviceFound)
+      ListiOSDevice();
+    else
+      ScanVolumes();
+
+    if (iPodFound || MobileDevice::connected || MobileDeviceFound) {
+      if (DeviceMenu* menu = DeviceMenu::Current()) menu->BuildNewList();
+    }
+  } catch (const fw::OutOfBoundsException&) {
+    fw::MsgBox("OutOfBounds in FindiPod_Mac");
+  } catch (const fw::NilObjectException&) {
+    fw::MsgBox("NilObject in FindiPod_Mac");
+  }
+}
+
+std::string ReadiPodName(const std::string& stretch) {
+  // The playlist record: from after its tag up to the next playlist record.
+  const size_t first = stretch.find("mhyp");
+  if (first == std::string::npos) return kDefaultiPodName;
+  const size_t from = first + 4;
+  const size_t second = stretch.find("mhyp", from);
+  const std::string part = stretch.substr(from, second == std::string::npos ? std::string::npos : second - from);
+  const size_t record = part.find("mhod");
+  if (record == std::string::npos) return kDefaultiPodName;
+
+  std::string block = part.substr(record, kNameBlockSize);
+  block.resize(kNameBlockSize, '\0');
+  const int32_t length = static_cast<int32_t>(LittleEndian32(block, kNameLengthOffset));
+  // A length that does not fit the block is a damaged record, not a name.
+  if (length < 0 || static_cast<size_t>(length) > kNameBlockSize - kNameTextOffset) return kDefaultiPodName;
+  return Utf16LEToUtf8(block.substr(kNameTextOffset, static_cast<size_t>(length)));
+}
+
+namespace {
+// The temporary file of a conversion goes on every way out but the rename.
+struct TempFileGuard {
+  fw::Ref<fw::FolderItem> item;
+  ~TempFileGuard() {
+    if (item) item->Delete();
+  }
+};
+}  // namespace
+
+void ConvertCDB(const fw::FolderItem& source, const fw::FolderItem& destination) {
+  const std::string data = source.ReadAll();
+  if (data.size() < 8) throw fw::IOException("the iTunesCDB is too short to hold its header length");
+  const uint32_t headerLength = LittleEndian32(data, 4);
+  if (headerLength > data.size()) throw fw::IOException("the iTunesCDB header runs past the end of the file");
+  const std::string body = data.substr(headerLength);
+  auto inflated = fw::DecompressZLib(body, kInflateFactor * static_cast<int64_t>(body.size()));
+  if (!inflated) throw fw::IOException("the iTunesCDB body is no zlib stream of at most 20 times its size");
+
+  auto folder = destination.Parent();
+  if (!folder) throw fw::NilObjectException("no folder for the iTunesDB");
+  // Written beside the destination and renamed over it once complete, so a
+  // reader never sees half a database.
+  TempFileGuard temp;
+  auto out = fw::BinaryStream::CreateUnique(*folder, destination.Name() + ".new-", &temp.item);
+  if (!out) throw fw::NilObjectException("cannot create the iTunesDB");
+  out->Write(data.substr(0, headerLength));
+  out->Write(*inflated);
+  const bool synced = out->Sync();
+  const bool written = out->Close() && synced;
+  if (!written) throw fw::IOException("cannot write the iTunesDB");
+  if (!fw::RenameFile(*temp.item, destination)) throw fw::IOException("cannot put the iTunesDB in place");
+  temp.item = nullptr;
+}
+
+int VolumeIndexOf(const std::string& mountPoint) {
+  int index = -1;
+  FindVolume(mountPoint, index);
+  return index;
+}
+
+fw::Ref<fw::FolderItem> ChosenVolume() {
+  std::string mountPoint;
+  if (DeviceMenu* menu = DeviceMenu::Current()) {
+    const int row = menu->ListIndex();
+    if (row < 0 || row > aAvailableiPodPaths.UBound()) return nullptr;
+    mountPoint = aAvailableiPodPaths(row);
+  } else {
+    mountPoint = currentiPodPath;
+  }
+  int index = -1;
+  return FindVolume(mountPoint, index);
+}
+
+}  // namespace Module1

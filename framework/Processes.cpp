@@ -1,0 +1,136 @@
+#include "framework/Processes.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace fw {
+
+namespace {
+
+// The kernel keeps 15 characters of a process's name in comm.
+constexpr size_t kCommLength = 15;
+
+std::string ReadSmallFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::string();
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool ParsePid(const char* name, pid_t& pid) {
+  if (!name || !*name) return false;
+  long v = 0;
+  for (const char* p = name; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + (*p - '0');
+    if (v > INT_MAX) return false;
+  }
+  pid = static_cast<pid_t>(v);
+  return pid > 0;
+}
+
+struct ProcessStatus {
+  bool read = false;
+  bool ended = false;  // zombie or dead
+  long realUid = -1;
+};
+
+ProcessStatus ReadStatus(const std::string& dir) {
+  ProcessStatus s;
+  std::istringstream lines(ReadSmallFile(dir + "/status"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("State:", 0) == 0) {
+      std::istringstream f(line.substr(6));
+      std::string state;
+      f >> state;
+      s.ended = state == "Z" || state == "X";
+    } else if (line.rfind("Uid:", 0) == 0) {
+      std::istringstream f(line.substr(4));
+      if (f >> s.realUid) s.read = true;
+    }
+  }
+  return s;
+}
+
+bool NameMatches(const std::string& dir, const std::string& exactName) {
+  std::string comm = ReadSmallFile(dir + "/comm");
+  if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  if (comm.size() < kCommLength) return comm == exactName;
+  // comm may be cut: only its full name decides, so a longer name that
+  // shares the first 15 characters is not taken for this one.
+  if (exactName.compare(0, comm.size(), comm) != 0) return false;
+  char target[PATH_MAX];
+  ssize_t n = ::readlink((dir + "/exe").c_str(), target, sizeof target - 1);
+  if (n > 0) {
+    std::string exe(target, static_cast<size_t>(n));
+    const std::string deleted = " (deleted)";
+    if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+      exe.resize(exe.size() - deleted.size());
+    if (BaseName(exe) == exactName) return true;
+  }
+  std::string cmdline = ReadSmallFile(dir + "/cmdline");
+  std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
+  return !argv0.empty() && BaseName(argv0) == exactName;
+}
+
+// A descriptor that names this very process, so a pid reused between the
+// check and the signal is never hit; -1 where the kernel has none.
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+bool SendSignal(pid_t pid, int pidfd, int signal) {
+#ifdef SYS_pidfd_send_signal
+  if (pidfd >= 0) return ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0;
+#else
+  (void)pidfd;
+#endif
+  return ::kill(pid, signal) == 0;
+}
+
+}  // namespace
+
+int KillProcesses(const std::string& exactName, int signal) {
+  if (exactName.empty() || exactName.find('/') != std::string::npos) return 0;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return 0;
+  const pid_t self = ::getpid();
+  const long me = static_cast<long>(::getuid());
+  int count = 0;
+  while (const dirent* entry = ::readdir(proc)) {
+    pid_t pid = 0;
+    if (!ParsePid(entry->d_name, pid) || pid == self) continue;
+    errno = 0;
+    const int pidfd = OpenPidFd(pid);
+    if (pidfd < 0 && errno == ESRCH) continue;  // gone already
+    const std::string dir = std::string("/proc/") + entry->d_name;
+    ProcessStatus status = ReadStatus(dir);
+    if (status.read && !status.ended && status.realUid == me && NameMatches(dir, exactName) &&
+        SendSignal(pid, pidfd, signal))
+      ++count;
+    if (pidfd >= 0) ::close(pidfd);
+  }
+  ::closedir(proc);
+  return count;
+}
+
+}  // namespace fw

@@ -1,0 +1,16 @@
+#pragma once
+// Stopping other programs by name, the way killall does, but found by the
+// layer itself in /proc: never through a shell, never another user's
+// process, never the caller.
+#include <string>
+
+namespace fw {
+
+// Sends signal to every process of the current user whose name is exactly
+// exactName, other than the calling process; returns how many were
+// signalled. A name is the process's comm, or, when the kernel cut that to
+// 15 characters, the file name of its executable or of its argv[0].
+// Processes that have already ended (zombies) are not counted.
+int KillProcesses(const std::string& exactName, int signal);
+
+}  // namespace fw
