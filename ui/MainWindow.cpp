@@ -220,9 +220,10 @@ MainWindow::MainWindow()
   };
 
   AddMenuHandlers();
+  DeviceMenu::Register(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { DeviceMenu::Unregister(this); }
 
 MainWindow& MainWindow::Instance() { return fw::ImplicitInstance<MainWindow>::Get(); }
 bool MainWindow::Exists() { return fw::ImplicitInstance<MainWindow>::Exists(); }
@@ -233,35 +234,4 @@ void MainWindow::ReportPaintFailure(const std::string& text, bool& shownFlag) {
   shownFlag = true;
   pendingPaintMessage_ = text;
   paintMessageTimer_.SetMode(fw::Timer::ModeSingle);
-}
-
-void MainWindow::Event_Open() {
-  // Defaults first; the preferences file may then overwrite them.
-  Module1::winColorRed = 128;
-  Module1::winColorGreen = 128;
-  Module1::winColorBlue = 255;
-  Module1::thumbSpacing = 60;
-  Module1::thumbSpacingHeader = 15;
-  Module1::thumbXoffest = 30;
-  Module1::checkboxSpacing = 20;
-  Module1::currentPage = 1;
-  Module1::maxThumbsPage = 500;
-  ScalePreviewToFit = true;
-  Module1::DisplayAlbumPhotoCounts = true;
-  Module1::CopyOverOrig = true;
-  Module1::AutoCheckVersion = true;
-  Module1::loadThumbnails = true;
-  Module1::ChangeCharsForPC = true;
-  Module1::jpegQualityValue = 80;
-  Module1::CopyDestFolderType = 1;
-  // The album list's scroll bar waits, hidden, on the list's right edge.
-  ScrollBar2.SetLeft(AlbumListCanvas.Width() - ScrollBar2.Width());
-  ScrollBar2.SetTop(AlbumListCanvas.Top());
-  ScrollBar2.SetHeight(AlbumListCanvas.Height());
-  ReadPrefs();
-}
-
-void MainWindow::Event_Close() {
-  WritePrefs();
-  if (auto* app = fw::Application::Instance()) app->Quit(0);
 }

@@ -22,15 +22,17 @@
 #include "framework/ScrollBar.h"
 #include "framework/Timer.h"
 #include "framework/Window.h"
+#include "device/DeviceMenu.h"
 #include "ui/ButtonCanvas.h"
 #include "ui/DoubleBufferCanvas.h"
 
 namespace fw {
+class FolderItem;
 class Graphics;
 class Picture;
 }  // namespace fw
 
-class MainWindow : public fw::Window {
+class MainWindow : public fw::Window, public DeviceMenu {
  public:
   MainWindow();
   ~MainWindow() override;
@@ -162,12 +164,15 @@ class MainWindow : public fw::Window {
   void CopyButton_Action();
   void SettingsButton_Action();
   void EjectButton_Action();
-  // Starts the loader unless one runs.
-  void BuildNewList();
+  // Starts the loader unless one runs; the loader counts as running from here on.
+  void BuildNewList() override;
   // Back to the empty window with no device, and search again.
   void RefreshAction();
   // The device side's name for RefreshAction.
   void EraseInterface();
+  // Told by the loader as its run ends, every way out: a refresh asked for
+  // while it ran is carried out now.
+  void LoadEnded();
 
   // --- Menus: the items of MenuBar1, found by name --------------------------------
   fw::Ref<fw::MenuItem> HelpMenu();
@@ -199,6 +204,20 @@ class MainWindow : public fw::Window {
   bool _HelpInstructionsTroubleshooting_Action();
   bool _FileRefresh_Action();
   bool _HelpOpenReadMe_Action();
+
+  // --- Open and close steps, temporary working files ------------------------------
+  // Removes our working files from the temporary folder (and nothing else there).
+  void DeleteTempFiles();
+  // Deletes f with everything inside it, files first; links are removed, never followed.
+  static void DeleteFolder(const fw::Ref<fw::FolderItem>& f);
+  // Sets flag to whether the marker file name lies beside the program; false
+  // when the name makes no item.
+  static bool CheckForFileFlag(const std::string& name, bool& flag);
+  // Whether the MobileDevice library can be found.
+  static bool locateMobileDeviceFramework();
+  void CopyMobileDeviceDLL();
+  // Starts the update check, whose end starts the device search.
+  void CheckVersion();
 
   // --- Preferences file ----------------------------------------------------------
   void WritePrefs();
@@ -233,7 +252,18 @@ class MainWindow : public fw::Window {
   void ReportPaintFailure(const std::string& text, bool& shownFlag);
   void SetActiveLook(bool active);
 
+  // DeviceMenu: the device search fills VolumePopup through these.
+  void DeleteAllRows() override;
+  void AddRow(const std::string& text) override;
+  int ListIndex() const override;
+  void SetListIndex(int row) override;
+  int ListCount() const override;
+  std::string Text() const override;
+  void ShowShuffleAttached() override;
+
   bool currentlyActive = false;
+  // A refresh was asked for while a load ran: it runs when the load has ended.
+  bool refreshAfterLoad_ = false;
   // The paint failure messages already shown, per painter.
   bool albumCanvasFailureShown_ = false;
   fw::Timer paintMessageTimer_;

@@ -1,14 +1,128 @@
-// The main window's device-facing handlers: the search timer, the device
-// menu, the loader's start and the toolbar. Their work comes with the device
-// search and load run; until then they do nothing.
-#include "ui/MainWindow.h"
+// The main window's device side: the once-a-second search, the device menu,
+// the loader's start, the toolbar, and the refresh back to no device.
+#include <memory>
+#include <string>
 
-void MainWindow::VolumePopup_Change() {}
-void MainWindow::FindiPodTimer_Action() {}
+#include "device/DevicePreparation.h"
+#include "device/iPodSearch.h"
+#include "framework/Exceptions.h"
+#include "framework/MsgBox.h"
+#include "framework/Timer.h"
+#include "library/MobileDeviceState.h"
+#include "library/Module1.h"
+#include "ui/BuildListThread.h"
+#include "ui/MainWindow.h"
+#include "ui/ShuffleAttachedWindow.h"
+
+void MainWindow::FindiPodTimer_Action() {
+  Module1::VerifyServiceInstalled();
+  if (Module1::BuildThreadRunning) return;
+  if (!Module1::iPodFound && !MobileDevice::connected && !Module1::MobileDeviceFound)
+    Module1::FindiPod();
+  else if (Module1::MobileDeviceFound && Module1::lookingForiPods)
+    Module1::FindiPod();
+}
+
+void MainWindow::VolumePopup_Change() {
+  if (!Module1::iPodFound) return;
+  const int k = VolumePopup.ListIndex();
+  if (k < 0 || k > Module1::aAvailableiPods.UBound() || k > Module1::aAvailableiPodPaths.UBound()) return;
+  // The device is known by its mount point: the same volume at another index is no new device.
+  const std::string& path = Module1::aAvailableiPodPaths(k);
+  if (path == Module1::currentiPodPath) return;
+  Module1::currentiPod = Module1::aAvailableiPods(k);
+  Module1::currentiPodPath = path;
+  BuildNewList();
+}
+
+void MainWindow::BuildNewList() {
+  if (Module1::BuildThreadRunning) return;
+  // Marked before the thread first runs, so a second request made before
+  // then is dropped too.
+  Module1::BuildThreadRunning = true;
+  std::make_shared<BuildListThread>()->Run();
+}
+
 void MainWindow::RefreshButton_Action() { RefreshAction(); }
-void MainWindow::CopyButton_Action() {}
-void MainWindow::SettingsButton_Action() {}
-void MainWindow::EjectButton_Action() {}
-void MainWindow::BuildNewList() {}
-void MainWindow::RefreshAction() {}
+
+void MainWindow::CopyButton_Action() {
+  // The copy run comes with the export work.
+}
+
+void MainWindow::SettingsButton_Action() {
+  // The settings sheet comes with the settings work.
+  Module1::DisableAllWindowsWin32();
+  Module1::EnableAllWindowsWin32();
+}
+
+void MainWindow::EjectButton_Action() {
+  try {
+    if (Module1::iPodFound) {
+      // The chosen device only, by its mount point, not every volume of its name.
+      const int k = VolumePopup.ListIndex();
+      std::string path;
+      if (k >= 0 && k <= Module1::aAvailableiPodPaths.UBound()) path = Module1::aAvailableiPodPaths(k);
+      const int32_t result = UnmountVolume::FSUnmountVolumeAt(path);
+      if (result != 0) {
+        fw::MsgBox("Mac OS Error\r\rError number: " + std::to_string(result));
+        return;
+      }
+      RefreshAction();
+    } else if (MobileDevice::connected || Module1::MobileDeviceFound) {
+      // The notice to unplug an iPhone comes with the iPhone bridge.
+      Module1::DisableAllWindowsWin32();
+      Module1::EnableAllWindowsWin32();
+    }
+  } catch (const fw::NilObjectException&) {
+    fw::MsgBox("NilObject in Eject");
+  }
+}
+
+void MainWindow::RefreshAction() {
+  if (Module1::BuildThreadRunning) {
+    // The tables must not shrink under a running load: stop it, and refresh
+    // once it has ended.
+    Module1::CancelList = true;
+    refreshAfterLoad_ = true;
+    return;
+  }
+  Module1::beenSearching = 0;
+  Module1::totalImages = 0;
+  Module1::totalAlbums = 0;
+  Module1::currentPreview = 0;
+  Module1::currentAlbum = 0;
+  Module1::currentAlbumPosition = 0;
+  Module1::currentPage = 1;
+  Module1::totalPages = 0;
+  Module1::previewPic = nullptr;
+  VolumePopup.DeleteAllRows();
+  PreviewSizePopup.DeleteAllRows();
+  ConnectionStatic.SetText("No iPod found");
+  Module1::DimensionImageArrays(-1);
+  Module1::DimensionAlbumArrays(-1, -1);
+  PageStatic.SetText("0 of 0");
+  Refresh();
+  Module1::iPodFound = false;
+  Module1::MobileDeviceFound = false;
+  // Stopping the device tools comes with them.
+  FindiPodTimer.SetMode(fw::Timer::ModeMultiple);
+  if (MobileDevice::connected) Module1::FindiPod();
+}
+
 void MainWindow::EraseInterface() { RefreshAction(); }
+
+void MainWindow::LoadEnded() {
+  if (!refreshAfterLoad_) return;
+  refreshAfterLoad_ = false;
+  RefreshAction();
+}
+
+// --- DeviceMenu ------------------------------------------------------------------
+
+void MainWindow::DeleteAllRows() { VolumePopup.DeleteAllRows(); }
+void MainWindow::AddRow(const std::string& text) { VolumePopup.AddRow(text); }
+int MainWindow::ListIndex() const { return VolumePopup.ListIndex(); }
+void MainWindow::SetListIndex(int row) { VolumePopup.SetListIndex(row); }
+int MainWindow::ListCount() const { return VolumePopup.ListCount(); }
+std::string MainWindow::Text() const { return VolumePopup.Text(); }
+void MainWindow::ShowShuffleAttached() { ShuffleAttachedWindow::Instance().Show(); }

@@ -41,9 +41,12 @@ class MainWindowThumbnailsTest : public ::testing::Test {
     fw::testing::DialogScript::Clear();
     config_ = fixtures::MakeTempFolder("kp-thumbs");
     Remember("XDG_CONFIG_HOME", config_);
-    // The pictures come from the program's resource folder.
+    // The pictures come from the program's resource folder, except in the
+    // test of their absence: the window's open step loads them for good.
     appDir_ = fixtures::MakeTempFolder("kp-thumbs-app");
-    std::filesystem::create_directory_symlink(KESTROVA_SOURCE_DIR "/resources", appDir_ + "/resources");
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (test != "MissingCheckBoxPictureEndsThePaintWithOneMessage")
+      std::filesystem::create_directory_symlink(KESTROVA_SOURCE_DIR "/resources", appDir_ + "/resources");
     Remember("KESTROVA_APP_DIR", appDir_);
     MainWindow::Instance().FindiPodTimer.SetMode(fw::Timer::ModeOff);
     // Shown and exposed, so that a refresh paints at once.
@@ -94,12 +97,7 @@ class MainWindowThumbnailsTest : public ::testing::Test {
 // Runs first so that, in a process of its own, the check-box pictures have
 // not been loaded yet.
 TEST_F(MainWindowThumbnailsTest, MissingCheckBoxPictureEndsThePaintWithOneMessage) {
-  const std::string empty = fixtures::MakeTempFolder("kp-thumbs-nores");
-  ::setenv("KESTROVA_APP_DIR", empty.c_str(), 1);
-  if (CheckBoxT() || CheckBoxF()) {
-    fixtures::RemoveTree(empty);
-    GTEST_SKIP() << "check-box pictures already loaded in this process";
-  }
+  if (CheckBoxT() || CheckBoxF()) GTEST_SKIP() << "check-box pictures already loaded in this process";
   tables::Fill({3});
   fw::Ref<fw::Picture> shot;
   EXPECT_NO_THROW(shot = Shot());
@@ -110,7 +108,6 @@ TEST_F(MainWindowThumbnailsTest, MissingCheckBoxPictureEndsThePaintWithOneMessag
   // The rest of the paint, the border included, was skipped.
   ASSERT_TRUE(shot);
   EXPECT_NE(shot->RGBSurface().Pixel(0, 150), kGrey);
-  fixtures::RemoveTree(empty);
 }
 
 TEST_F(MainWindowThumbnailsTest, PagesOfTheCurrentAlbum) {

@@ -1,0 +1,161 @@
+// Where the program really starts and ends: the main window's open and close
+// steps, and the temporary working files they clear.
+#include <string>
+#include <vector>
+
+#include "framework/Application.h"
+#include "framework/FolderItem.h"
+#include "framework/MsgBox.h"
+#include "framework/System.h"
+#include "framework/Timer.h"
+#include "library/MobileDeviceState.h"
+#include "library/Module1.h"
+#include "device/DevicePreparation.h"
+#include "ui/MainWindow.h"
+#include "ui/PictureResources.h"
+
+namespace {
+
+// The working files of ours in the temporary folder; nothing else there is touched.
+const char* const kTempFiles[] = {"iTunesDB", "iTunesCDB", "Photo Database", "kestrova_photo_version.txt",
+                                  "Kva_Temp_Buffer_Item", "Kva_Temp_Buffer_Copy_Item"};
+
+void MaskWith(const fw::Ref<fw::Picture>& pic, const fw::Ref<fw::Picture>& mask) {
+  if (!pic || !mask) return;
+  pic->Mask()->Graphics().DrawPicture(*mask, 0, 0);
+}
+
+}  // namespace
+
+void MainWindow::Event_Open() {
+  DeleteTempFiles();
+
+  int32_t version = 0;
+  if (fw::System::Gestalt("sysv", version) && version < 0x1058) {
+    fw::MsgBox(Module1::kApplicationName() + " requires Mac OS X 10.5.8 or higher to run.");
+    if (auto* app = fw::Application::Instance()) app->Quit(0);
+    return;
+  }
+
+  Module1::KillProcess("MDShell_kvp");
+  Module1::KillProcess("MDConShell_kvp");
+  // The device-tool shells come with the device tools.
+
+  // The album list's scroll bar waits, hidden, on the list's right edge.
+  ScrollBar2.SetLeft(AlbumListCanvas.Width() - ScrollBar2.Width());
+  ScrollBar2.SetTop(AlbumListCanvas.Top());
+  ScrollBar2.SetHeight(AlbumListCanvas.Height());
+
+  // Defaults first; the preferences file may then overwrite them.
+  Module1::winColorRed = 128;
+  Module1::winColorGreen = 128;
+  Module1::winColorBlue = 255;
+  Module1::thumbSpacing = 60;
+  Module1::thumbSpacingHeader = 15;
+  Module1::thumbXoffest = 30;
+  Module1::checkboxSpacing = 20;
+  Module1::currentPage = 1;
+  Module1::maxThumbsPage = 500;
+  ScalePreviewToFit = true;
+  Module1::DisplayAlbumPhotoCounts = true;
+  Module1::CopyOverOrig = true;
+  Module1::AutoCheckVersion = true;
+  Module1::loadThumbnails = true;
+  Module1::ChangeCharsForPC = true;
+  Module1::jpegQualityValue = 80;
+  Module1::CopyDestFolderType = 1;
+  Module1::downloadSite = "http://" + Module1::MakerWebHost() + "/kestrovaphoto/kestrova_photo_version.txt";
+
+  MaskWith(CheckBoxT(), CheckBoxT_Mask());
+  MaskWith(CheckBoxF(), CheckBoxF_Mask());
+  MaskWith(CheckBoxTF(), CheckBoxF_Mask());
+  MaskWith(skipb_16(), skipb_16_mask());
+  MaskWith(skipf_16(), skipf_16_mask());
+  MaskWith(image_16(), image_16_mask());
+  MaskWith(photoalbum_16(), photoalbum_16_mask());
+
+  ReadPrefs();
+  Module1::VerifyServiceInstalled();
+  if (Module1::AutoCheckVersion)
+    CheckVersion();
+  else
+    FindiPodTimer.SetMode(fw::Timer::ModeMultiple);
+
+  CheckForFileFlag("displayiphonebuffer", MobileDevice::displayiPhoneBuffer);
+  bool interfaceFlag = false;
+  CheckForFileFlag("useOldiPhoneInterface", interfaceFlag);
+  if (interfaceFlag) Module1::useShellInterface = true;
+  CheckForFileFlag("useNewiPhoneInterface", interfaceFlag);
+  if (interfaceFlag) Module1::useShellInterface = false;
+
+  Module1::EnableiPhoneSupport = true;
+  if (Module1::useShellInterface && !locateMobileDeviceFramework()) Module1::EnableiPhoneSupport = false;
+  // The direct binding of the MobileDevice library comes with the iPhone bridge.
+}
+
+void MainWindow::Event_Close() {
+  WritePrefs();
+  DeleteTempFiles();
+  if (auto* app = fw::Application::Instance()) app->Quit(0);
+}
+
+void MainWindow::CheckVersion() {
+  // The update check comes with the settings work; until then it ends at
+  // once, and its end starts the device search.
+  FindiPodTimer.SetMode(fw::Timer::ModeMultiple);
+}
+
+void MainWindow::DeleteTempFiles() {
+  auto temporary = fw::SpecialFolder::Temporary();
+  if (!temporary) return;
+  for (const char* name : kTempFiles) {
+    auto item = temporary->Child(name);
+    if (item && item->Exists()) item->Delete();
+  }
+  DeleteFolder(temporary->Child("PhotoData"));
+}
+
+void MainWindow::DeleteFolder(const fw::Ref<fw::FolderItem>& f) {
+  // Listed first, deleted after, so deleting does not shift the listing; a
+  // link is deleted as a link and never followed.
+  if (!f || !f->Exists()) return;
+  if (f->Directory()) {
+    std::vector<fw::Ref<fw::FolderItem>> files, folders;
+    const int count = f->Count();
+    for (int i = 1; i <= count; ++i) {
+      auto entry = f->Item(i);
+      if (!entry) continue;
+      (entry->Directory() ? folders : files).push_back(entry);
+    }
+    while (!files.empty()) {
+      if (files.back()->Exists()) files.back()->Delete();
+      files.pop_back();
+    }
+    while (!folders.empty()) {
+      DeleteFolder(folders.back());
+      folders.pop_back();
+    }
+  }
+  f->Delete();
+}
+
+bool MainWindow::CheckForFileFlag(const std::string& name, bool& flag) {
+  auto item = fw::GetFolderItem(name);
+  if (!item) return false;
+  flag = item->Exists();
+  return true;
+}
+
+bool MainWindow::locateMobileDeviceFramework() {
+  // The stand-in for the MobileDevice library, where the setting or the program's folder puts it.
+  std::string path = fw::System::Setting("KESTROVA_MOBILEDEVICE_LIB");
+  if (path.empty()) {
+    auto folder = fw::SpecialFolder::ApplicationFolder();
+    if (!folder) return false;
+    auto lib = folder->Child("libMobileDevice.so");
+    return lib && lib->Exists();
+  }
+  return fw::FolderItem(path).Exists();
+}
+
+void MainWindow::CopyMobileDeviceDLL() {}
