@@ -39,13 +39,16 @@ struct Graphics::Impl {
 namespace {
 
 constexpr int kDefaultTextSize = 12;
+constexpr int kSmallSystemTextSize = 11;
 
 QColor ToQColor(Color c) { return QColor(Red(c), Green(c), Blue(c)); }
 
 QFont FontOf(const Graphics& g) {
   QFont f = QApplication::instance() ? QApplication::font() : QFont();
   if (!g.TextFont.empty() && g.TextFont != "System" && g.TextFont != "SmallSystem") f.setFamily(internal::ToQ(g.TextFont));
-  f.setPixelSize(g.TextSize > 0 ? g.TextSize : kDefaultTextSize);
+  // Size 0 is the face's own size: the small system font is the smaller one.
+  const int own = g.TextFont == "SmallSystem" ? kSmallSystemTextSize : kDefaultTextSize;
+  f.setPixelSize(g.TextSize > 0 ? g.TextSize : own);
   f.setBold(g.Bold);
   f.setItalic(g.Italic);
   f.setUnderline(g.Underline);

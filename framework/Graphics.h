@@ -18,7 +18,7 @@ class Graphics {
 
   Color ForeColor = 0;
   std::string TextFont = "System";
-  int TextSize = 12;  // pixels; 0 means the default size
+  int TextSize = 12;  // pixels; 0 means the font's own size (11 for "SmallSystem", else 12)
   bool Bold = false;
   bool Italic = false;
   bool Underline = false;

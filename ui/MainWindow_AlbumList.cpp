@@ -225,10 +225,9 @@ void MainWindow::AlbumListHeaderCanvas_Paint(fw::Graphics& g) {
   g.ForeColor = fw::RGB(102, 102, 102);
   g.DrawLine(0, kHeaderInner + 1, W, kHeaderInner + 1);
 
-  // The framework maps "SmallSystem" to the system face but has no small
-  // size of its own for it, so the size is given here.
+  // The system's small font at its own size.
   g.TextFont = "SmallSystem";
-  g.TextSize = 11;
+  g.TextSize = 0;
   const int32_t tw = g.StringWidth(HeaderText);
   const double x = std::max((W - tw) / 2.0, 2.0);
   const double b = (kHeaderInner + g.TextAscent()) / 2.0;
