@@ -1,9 +1,14 @@
 #pragma once
-// The photo-library loader thread: runs the readers of the current device's
-// library (library/PhotoDatabaseReader, library/ThumbnailLoader) and shows
-// what they tell in the progress sheet ProgressWindowMain and in message
-// boxes. The sheet is looked up anew for every text, so a sheet closed while
-// a reader yields is never written through a stale reference.
+// The photo-library loader thread: one run loads the current device's
+// library (library/PhotoDatabaseReader, library/ThumbnailLoader) and hands it
+// to the main window, showing what the readers tell in the progress sheet
+// ProgressWindowMain and in message boxes. The sheet is looked up anew for
+// every text, so a sheet closed while a reader yields is never written
+// through a stale reference.
+//
+// Every way out of a run, a caught failure included, closes the sheet,
+// clears BuildThreadRunning and CancelList, repaints the main window and
+// tells it the load has ended.
 #include <string>
 
 #include "framework/FolderItem.h"
@@ -26,9 +31,30 @@ class BuildListThread : public fw::Thread, protected ProgressSink, protected Dev
   // of memory ends with a message and CancelList set, not with the program.
   void ReadPhotoDatabase(const fw::FolderItem& file);
 
+  // --- Photos.sqlite ---------------------------------------------------------------
+  // Shows the sheet for an iOS library and reads it; file may be nil.
+  void SQLBuildList(const fw::FolderItem* file);
+  void SQLCreateThumbPics();
+
   // --- Thumbnails (ThumbnailLoader) ------------------------------------------
   void CreateThumPics();
   void DeleteThumbFiles();
+
+  // --- Hand-off to the main window ------------------------------------------------
+  // Checks every photo of the current album, previews its first photo and sets
+  // the thumbnail column's page step; nothing when cancelled.
+  void PopulateAlbums();
+  // The preview-size menu's rows for the versions photo 0 has; row 0 chosen.
+  void PopulatePreviewSizePopup();
+  // Repaints the thumbnail column, preview, album list and information panel.
+  void FinishUp();
+  // Empties the loaded library (after a cancelled load).
+  void CleanUp();
+
+  // The texts the run shows of its own.
+  static std::string kNoPhotos();
+  static std::string kNoPhotoDatabase();
+  static std::string kiPodLeft();
 
  protected:
   void Event_Run() override;
@@ -47,6 +73,22 @@ class BuildListThread : public fw::Thread, protected ProgressSink, protected Dev
   void FetchDeviceFile(const std::string& devicePath, const fw::FolderItem& local) override;
 
  private:
+  struct LibraryFile;
+  // The run from its first step to the clean-up of a cancelled load.
+  void Load();
+  static LibraryFile ChooseLibraryFile();
+  // The file checks, the device preparation and the reading of a Photo
+  // Database; a file that cannot be read is said so and cancels the load.
+  void ReadLibrary(const LibraryFile& library);
+  // The album hand-off, the size menu and the status line, unless cancelled;
+  // then the sheet is closed.
+  void HandOff();
+  void WriteStatusLine();
+  static void CloseSheet();
+  // Runs step, reporting any failure that leaves it in one message box.
+  template <class F>
+  void Guarded(F step);
+
   PhotoDatabaseReader reader_;
   ThumbnailLoader thumbnails_;
 };

@@ -170,9 +170,18 @@ class MainWindow : public fw::Window, public DeviceMenu {
   void RefreshAction();
   // The device side's name for RefreshAction.
   void EraseInterface();
-  // Told by the loader as its run ends, every way out: a refresh asked for
-  // while it ran is carried out now.
+  // Told by the loader as its run ends, every way out: a refresh, or a
+  // change of device, asked for while it ran is carried out now.
   void LoadEnded();
+
+  // DeviceMenu: the device search fills VolumePopup through these.
+  void DeleteAllRows() override;
+  void AddRow(const std::string& text) override;
+  int ListIndex() const override;
+  void SetListIndex(int row) override;
+  int ListCount() const override;
+  std::string Text() const override;
+  void ShowShuffleAttached() override;
 
   // --- Menus: the items of MenuBar1, found by name --------------------------------
   fw::Ref<fw::MenuItem> HelpMenu();
@@ -218,6 +227,9 @@ class MainWindow : public fw::Window, public DeviceMenu {
   void CopyMobileDeviceDLL();
   // Starts the update check, whose end starts the device search.
   void CheckVersion();
+  // Switches the once-a-second device search on, the first search coming at
+  // once rather than a second later.
+  void StartDeviceSearch();
 
   // --- Preferences file ----------------------------------------------------------
   void WritePrefs();
@@ -252,21 +264,15 @@ class MainWindow : public fw::Window, public DeviceMenu {
   void ReportPaintFailure(const std::string& text, bool& shownFlag);
   void SetActiveLook(bool active);
 
-  // DeviceMenu: the device search fills VolumePopup through these.
-  void DeleteAllRows() override;
-  void AddRow(const std::string& text) override;
-  int ListIndex() const override;
-  void SetListIndex(int row) override;
-  int ListCount() const override;
-  std::string Text() const override;
-  void ShowShuffleAttached() override;
-
   bool currentlyActive = false;
   // A refresh was asked for while a load ran: it runs when the load has ended.
   bool refreshAfterLoad_ = false;
+  // Another device was chosen while a load ran: it is loaded when that load has ended.
+  bool reloadAfterLoad_ = false;
   // The paint failure messages already shown, per painter.
   bool albumCanvasFailureShown_ = false;
   fw::Timer paintMessageTimer_;
+  fw::Timer firstSearchTimer_;
   std::string pendingPaintMessage_;
   // The fitted preview cache: the picture it was made from and the size.
   fw::Ref<fw::Picture> fittedPic_;

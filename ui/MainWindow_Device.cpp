@@ -30,6 +30,11 @@ void MainWindow::VolumePopup_Change() {
   // The device is known by its mount point: the same volume at another index is no new device.
   const std::string& path = Module1::aAvailableiPodPaths(k);
   if (path == Module1::currentiPodPath) return;
+  if (Module1::BuildThreadRunning) {
+    // A load that is running would drop the request: take it up when that load ends.
+    reloadAfterLoad_ = true;
+    return;
+  }
   Module1::currentiPod = Module1::aAvailableiPods(k);
   Module1::currentiPodPath = path;
   BuildNewList();
@@ -112,9 +117,15 @@ void MainWindow::RefreshAction() {
 void MainWindow::EraseInterface() { RefreshAction(); }
 
 void MainWindow::LoadEnded() {
-  if (!refreshAfterLoad_) return;
-  refreshAfterLoad_ = false;
-  RefreshAction();
+  if (refreshAfterLoad_) {
+    refreshAfterLoad_ = reloadAfterLoad_ = false;
+    RefreshAction();
+    return;
+  }
+  if (reloadAfterLoad_) {
+    reloadAfterLoad_ = false;
+    VolumePopup_Change();
+  }
 }
 
 // --- DeviceMenu ------------------------------------------------------------------

@@ -79,7 +79,7 @@ void MainWindow::Event_Open() {
   if (Module1::AutoCheckVersion)
     CheckVersion();
   else
-    FindiPodTimer.SetMode(fw::Timer::ModeMultiple);
+    StartDeviceSearch();
 
   CheckForFileFlag("displayiphonebuffer", MobileDevice::displayiPhoneBuffer);
   bool interfaceFlag = false;
@@ -102,7 +102,16 @@ void MainWindow::Event_Close() {
 void MainWindow::CheckVersion() {
   // The update check comes with the settings work; until then it ends at
   // once, and its end starts the device search.
+  StartDeviceSearch();
+}
+
+void MainWindow::StartDeviceSearch() {
   FindiPodTimer.SetMode(fw::Timer::ModeMultiple);
+  firstSearchTimer_.SetPeriod(0);
+  firstSearchTimer_.Action = [this] {
+    if (FindiPodTimer.Mode() != fw::Timer::ModeOff) FindiPodTimer_Action();
+  };
+  firstSearchTimer_.SetMode(fw::Timer::ModeSingle);
 }
 
 void MainWindow::DeleteTempFiles() {

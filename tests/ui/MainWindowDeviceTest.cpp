@@ -22,6 +22,7 @@
 #include "tests/fixtures/IpodLibrary.h"
 #include "tests/ui/LibraryTables.h"
 #include "ui/MainWindow.h"
+#include "ui/ShuffleAttachedWindow.h"
 
 namespace {
 
@@ -134,8 +135,13 @@ TEST_F(MainWindowDeviceTest, DeviceMenuChangeLoadsOnlyAnotherDevice) {
   Module1::iPodFound = true;
   w.VolumePopup.SetListIndex(0);
   EXPECT_FALSE(Module1::BuildThreadRunning);
-  // Another device: it becomes current and one loader is marked as starting.
+  // Chosen while a load runs: taken up when that load ends.
+  Module1::BuildThreadRunning = true;
   w.VolumePopup.SetListIndex(1);
+  EXPECT_EQ(Module1::currentiPodPath, "/media/A");
+  Module1::BuildThreadRunning = false;
+  // Another device: it becomes current and one loader is marked as starting.
+  w.LoadEnded();
   EXPECT_EQ(Module1::currentiPod, 4);
   EXPECT_EQ(Module1::currentiPodPath, "/media/B");
   EXPECT_TRUE(Module1::BuildThreadRunning);
@@ -270,6 +276,24 @@ TEST_F(MainWindowDeviceTest, SystemsBefore1058AreToldAndQuit) {
   ::setenv("KESTROVA_SYSTEM_VERSION", "10.5.8", 1);
   Window();
   EXPECT_TRUE(DialogScript::Messages().empty());
+}
+
+TEST_F(MainWindowDeviceTest, TheShuffleNoticeShowsOnceAtATime) {
+  MainWindow& w = Window();
+  w.ShowShuffleAttached();
+  ASSERT_TRUE(ShuffleAttachedWindow::Exists());
+  ShuffleAttachedWindow& notice = ShuffleAttachedWindow::Instance();
+  EXPECT_EQ(notice.Title(), "iPod Shuffle Attached");
+  EXPECT_EQ(notice.Width(), 453);
+  EXPECT_EQ(notice.Height(), 152);
+  EXPECT_EQ(notice.StaticText2.Text(), "iPod Shuffle Attached");
+  EXPECT_NE(notice.StaticText1.Text().find("\r\riPod Shuffles can not be used with Kestrova Photo"), std::string::npos);
+  EXPECT_TRUE(fw::testing::HasCloseBox(notice));
+  w.ShowShuffleAttached();
+  EXPECT_EQ(&ShuffleAttachedWindow::Instance(), &notice);
+  notice.Close();
+  fw::Thread::Sleep(0);
+  EXPECT_FALSE(ShuffleAttachedWindow::Exists());
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// What the README's run command does, in process and offscreen: the program
+// starts on the demo iPod presented as a mounted volume, finds it, loads it
+// and shows its albums and thumbnails. A picture of the window is saved into
+// the tests' output (test-output/demo-run.png in the build folder).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/Startup.h"
+#include "framework/Application.h"
+#include "framework/FolderItem.h"
+#include "framework/Picture.h"
+#include "framework/System.h"
+#include "framework/Thread.h"
+#include "framework/Window.h"
+#include "library/Module1.h"
+#include "ui/MainWindow.h"
+
+namespace {
+
+TEST(DemoRunTest, TheDemoiPodIsFoundAndLoadedAtStart) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(fs::exists(KESTROVA_DEMO_LIBRARY "/Photos/Photo Database"));
+  char tmpl[] = "/tmp/kp-demo-XXXXXX";
+  const std::string dir = ::mkdtemp(tmpl);
+  fs::create_directories(dir + "/config");
+  fs::create_directories(dir + "/run");
+  fs::permissions(dir + "/run", fs::perms::owner_all);
+  ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+  ::setenv("KESTROVA_VOLUMES", KESTROVA_DEMO_LIBRARY, 1);
+  ::setenv("KESTROVA_APP_DIR", KESTROVA_SOURCE_DIR, 1);
+
+  const double start = fw::System::Microseconds();
+  Startup::Run();
+  ASSERT_TRUE(MainWindow::Exists());
+  MainWindow& w = MainWindow::Instance();
+  auto* app = fw::Application::Instance();
+  ASSERT_TRUE(app);
+  // The first search comes at once; the load runs as a thread of the event loop.
+  while (Module1::totalImages == 0 || Module1::BuildThreadRunning) {
+    app->DoEvents(10);
+    ASSERT_LT(fw::System::Microseconds() - start, 10e6) << "the demo iPod was not loaded";
+  }
+  const double loadedAfterMs = (fw::System::Microseconds() - start) / 1000;
+  RecordProperty("loaded_after_ms", std::to_string(static_cast<int>(loadedAfterMs)));
+
+  EXPECT_EQ(w.VolumePopup.ListCount(), 1);
+  EXPECT_EQ(w.VolumePopup.Text(), "Demo iPod");
+  EXPECT_EQ(Module1::totalImages, 36);
+  EXPECT_EQ(Module1::totalAlbums, 4);
+  EXPECT_EQ(w.ConnectionStatic.Text(), "36 photos && 4 albums loaded");
+  EXPECT_EQ(Module1::aAlbumSelected(0), 1);
+  int thumbnails = 0;
+  for (int i = 0; i < Module1::totalImages; ++i) thumbnails += Module1::aThumbnails(i) != nullptr;
+  EXPECT_EQ(thumbnails, 36);
+  EXPECT_GT(w.PreviewSizePopup.ListCount(), 0);
+  EXPECT_EQ(w.PreviewSizePopup.ListIndex(), 0);
+
+  w.Refresh();
+  app->DoEvents(50);
+  auto shot = fw::testing::ScreenShot(w);
+  ASSERT_TRUE(shot);
+  fs::create_directories(KESTROVA_TEST_OUTPUT);
+  EXPECT_TRUE(shot->SaveAsPNG(fw::FolderItem(std::string(KESTROVA_TEST_OUTPUT) + "/demo-run.png")));
+
+  w.Close();
+  Startup::Finalize();
+  fs::remove_all(dir);
+}
+
+}  // namespace
