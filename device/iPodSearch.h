@@ -15,12 +15,8 @@ class FolderItem;
 
 namespace Module1 {
 
-// A volume index shifts when a volume listed before it leaves, so each row of
-// the device menu also holds its volume's mount point (kept beside
-// aAvailableiPods, same rows; "" for the iOS device's row), and the device
-// being read is held by its mount point beside currentiPod.
-inline fw::Array<std::string> aAvailableiPodPaths;
-inline std::string currentiPodPath;
+// The search fills Module1::aAvailableiPodPaths and currentiPodPath beside
+// the volume indices: the device is held by its mount point.
 
 // Runs FindiPod_Mac.
 void FindiPod();

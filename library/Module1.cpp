@@ -123,6 +123,8 @@ void ResetToStartValues() {
   DisplayAlbumPhotoCounts = false;
   iPodFound = false;
   currentiPod = 0;
+  aAvailableiPodPaths.Redim(-1);
+  currentiPodPath.clear();
   aAvailableiPods.Redim(-1);
   lookingForiPods = false;
   MobileDeviceFound = false;

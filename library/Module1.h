@@ -75,6 +75,12 @@ inline bool DisplayAlbumPhotoCounts = false;
 inline bool iPodFound = false;
 inline int32_t currentiPod = 0;
 inline fw::Array<int32_t> aAvailableiPods;
+// A volume index shifts when a volume listed before it leaves, so each row of
+// the device menu also holds its volume's mount point (same rows as
+// aAvailableiPods; "" for an iOS device's row), and the device being read is
+// held by its mount point beside currentiPod.
+inline fw::Array<std::string> aAvailableiPodPaths;
+inline std::string currentiPodPath;
 inline bool lookingForiPods = false;
 inline bool MobileDeviceFound = false;
 // The no-device window is up (the bridge closes it when a device arrives).

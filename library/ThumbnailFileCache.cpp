@@ -13,13 +13,12 @@ constexpr int64_t kSmallestWindow = 64 * 1024;
 constexpr int64_t kLargestWindow = 256 * 1024;
 }  // namespace
 
-fw::Ref<fw::FolderItem> ThumbnailFileCache::DiskModeFile(int32_t volume, const std::string& stored) {
-  if (volume != volume_) {
-    fw::Ref<fw::FolderItem> root = fw::Volume(volume);
-    if (!root) throw fw::NilObjectException("no volume " + std::to_string(volume));
-    photos_ = PhotoPath::PhotosFolder(*root);
+fw::Ref<fw::FolderItem> ThumbnailFileCache::DiskModeFile(const std::string& volumeRoot, const std::string& stored) {
+  if (!haveVolume_ || volumeRoot != volume_) {
+    photos_ = PhotoPath::PhotosFolder(fw::FolderItem(volumeRoot));
     photosRefused_ = !photos_;
-    volume_ = volume;
+    volume_ = volumeRoot;
+    haveVolume_ = true;
     resolved_.clear();
     lastStored_.clear();
     lastResolved_ = nullptr;

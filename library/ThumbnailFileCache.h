@@ -20,10 +20,10 @@ class ThumbnailFileCache {
   ThumbnailFileCache& operator=(const ThumbnailFileCache&) = delete;
 
   // The thumbnail file of a stored "/"-separated path below the Photos folder
-  // of volume; nil when the path is refused, and for every path when the
-  // Photos folder itself leads outside the volume. A missing volume raises
-  // NilObjectException.
-  fw::Ref<fw::FolderItem> DiskModeFile(int32_t volume, const std::string& stored);
+  // of the volume whose root folder is volumeRoot; nil when the path is
+  // refused, and for every path when the Photos folder itself leads outside
+  // the volume.
+  fw::Ref<fw::FolderItem> DiskModeFile(const std::string& volumeRoot, const std::string& stored);
   // The volume's Photos folder was refused for leading outside it.
   bool PhotosFolderRefused() const { return photosRefused_; }
 
@@ -44,7 +44,8 @@ class ThumbnailFileCache {
   };
   Open& OpenFile(const fw::FolderItem& file);
 
-  int32_t volume_ = -1;
+  std::string volume_;
+  bool haveVolume_ = false;
   fw::Ref<fw::FolderItem> photos_;
   bool photosRefused_ = false;
   std::map<std::string, fw::Ref<fw::FolderItem>> resolved_;

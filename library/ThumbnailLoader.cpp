@@ -34,6 +34,16 @@ struct TemporaryRefused : fw::NilObjectException {
   TemporaryRefused() : fw::NilObjectException("no temporary folder") {}
 };
 
+// The root folder of the disk-mode iPod being read: by its mount point, held
+// since the search (volume indices shift as volumes come and go), else by
+// its volume index. A missing volume raises NilObjectException.
+std::string DiskModeVolumeRoot() {
+  if (!Module1::currentiPodPath.empty()) return Module1::currentiPodPath;
+  fw::Ref<fw::FolderItem> root = fw::Volume(Module1::currentiPod);
+  if (!root) throw fw::NilObjectException("no volume " + std::to_string(Module1::currentiPod));
+  return root->NativePath();
+}
+
 fw::Ref<fw::FolderItem> TemporaryFolder() {
   fw::Ref<fw::FolderItem> temp = fw::SpecialFolder::Temporary();
   if (!temp) throw TemporaryRefused();
@@ -91,6 +101,7 @@ void ThumbnailLoader::CreateThumPics() {
     fw::Ref<fw::Picture> filled;  // the one picture of the photos whose slot is bad
     int32_t lastSize = 0, lastId = 0;
     fw::Ref<fw::FolderItem> temp;  // looked up once a photo needs it
+    std::string volumeRoot;        // likewise
     const StoredFormat* lastFormat = ThumbnailSizeTable::Find(0, 0, formats_);
     {
       ThumbnailFileCache files;
@@ -122,7 +133,8 @@ void ThumbnailLoader::CreateThumPics() {
             file = local;
           }
         } else {
-          file = files.DiskModeFile(Module1::currentiPod, stored);
+          if (volumeRoot.empty()) volumeRoot = DiskModeVolumeRoot();
+          file = files.DiskModeFile(volumeRoot, stored);
         }
 
         sink_.Step(i + 1);

@@ -162,7 +162,8 @@ BuildListThread::LibraryFile BuildListThread::ChooseLibraryFile() {
       choice.volumeLeft = true;
       return choice;
     }
-    // The thumbnail stage finds the volume by its index.
+    // The device being read, for the thumbnail stage and the preparation.
+    Module1::currentiPodPath = volume->NativePath();
     const int index = Module1::VolumeIndexOf(volume->NativePath());
     if (index >= 0) Module1::currentiPod = index;
     choice.file = PhotoPath::DatabaseFile(*volume);
