@@ -1,14 +1,13 @@
 #include "framework/Processes.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -19,10 +18,27 @@ namespace {
 // The kernel keeps 15 characters of a process's name in comm.
 constexpr size_t kCommLength = 15;
 
+// A file of /proc, read with plain calls: a process that ends while it is
+// read makes read() fail (ESRCH), which a stream would throw on. Such a file
+// reads as empty.
 std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::string();
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<size_t>(n));
+      if (out.size() > 1 << 20) break;  // no /proc file we read is near this
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) out.clear();
+    break;
+  }
+  ::close(fd);
+  return out;
 }
 
 std::string BaseName(const std::string& path) {
