@@ -27,6 +27,7 @@
 #include "tests/fixtures/DemoLibrary.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "tests/ui/LibraryTables.h"
+#include "tests/ui/ScopedEnv.h"
 #include "ui/BuildListThread.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgressWindowMain.h"
@@ -84,10 +85,6 @@ class LoadRunTest : public ::testing::Test {
     if (ProgressWindowMain::Exists()) ProgressWindowMain::Instance().Close();
     if (MainWindow::Exists()) MainWindow::Instance().Close();
     fw::Thread::Sleep(0);
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->had) ::setenv(it->name.c_str(), it->value.c_str(), 1);
-      else ::unsetenv(it->name.c_str());
-    }
     fixtures::RemoveTree(root_);
     ResetState();
   }
@@ -99,11 +96,7 @@ class LoadRunTest : public ::testing::Test {
     MobileDevice::connected = MobileDevice::databaseReady = MobileDevice::PhotoLibraryIsSQL = false;
     DialogScript::Clear();
   }
-  void Remember(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.push_back({name, old ? old : "", old != nullptr});
-    ::setenv(name.c_str(), value.c_str(), 1);
-  }
+  void Remember(const std::string& name, const std::string& value) { env_.Set(name, value); }
 
   MainWindow& W() { return MainWindow::Instance(); }
 
@@ -162,11 +155,7 @@ class LoadRunTest : public ::testing::Test {
     return rows;
   }
 
-  struct Saved {
-    std::string name, value;
-    bool had;
-  };
-  std::vector<Saved> saved_;
+  ScopedEnv env_;
   std::string root_;
 };
 

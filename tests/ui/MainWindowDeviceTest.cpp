@@ -21,6 +21,7 @@
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "tests/ui/LibraryTables.h"
+#include "tests/ui/ScopedEnv.h"
 #include "ui/MainWindow.h"
 #include "ui/ShuffleAttachedWindow.h"
 
@@ -47,21 +48,13 @@ class MainWindowDeviceTest : public ::testing::Test {
   void TearDown() override {
     if (MainWindow::Exists()) MainWindow::Instance().Close();
     fw::Thread::Sleep(0);
-    for (const auto& s : saved_) {
-      if (s.had) ::setenv(s.name.c_str(), s.value.c_str(), 1);
-      else ::unsetenv(s.name.c_str());
-    }
     fixtures::RemoveTree(root_);
     tables::Clear();
     Module1::aAvailableiPodPaths.Redim(-1);
     Module1::currentiPodPath.clear();
     Module1::ResetToStartValues();
   }
-  void Remember(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.push_back({name, old ? old : "", old != nullptr});
-    ::setenv(name.c_str(), value.c_str(), 1);
-  }
+  void Remember(const std::string& name, const std::string& value) { env_.Set(name, value); }
   // A folder with iPod_Control, presented as a mounted volume.
   std::string PresentiPod(const std::string& name) {
     const std::string path = root_ + "/" + name;
@@ -77,11 +70,7 @@ class MainWindowDeviceTest : public ::testing::Test {
     return w;
   }
 
-  struct Saved {
-    std::string name, value;
-    bool had;
-  };
-  std::vector<Saved> saved_;
+  ScopedEnv env_;
   std::string root_;
 };
 

@@ -16,6 +16,7 @@
 #include "framework/Window.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
+#include "tests/ui/ScopedEnv.h"
 #include "ui/MainWindow.h"
 #include "ui/MenuBar1.h"
 
@@ -39,26 +40,14 @@ class MainWindowMenusTest : public ::testing::Test {
   void TearDown() override {
     if (MainWindow::Exists()) MainWindow::Instance().Close();
     fw::Thread::Sleep(0);
-    for (auto& [name, value, had] : saved) {
-      if (had) ::setenv(name.c_str(), value.c_str(), 1);
-      else ::unsetenv(name.c_str());
-    }
     fixtures::RemoveTree(config);
     fixtures::RemoveTree(appDir);
     Module1::ResetToStartValues();
   }
-  void Remember(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved.push_back({name, old ? old : "", old != nullptr});
-    ::setenv(name.c_str(), value.c_str(), 1);
-  }
+  void Remember(const std::string& name, const std::string& value) { env_.Set(name, value); }
   static void Touch(const std::string& path) { std::ofstream(path) << "{\\rtf1 }"; }
 
-  struct Saved {
-    std::string name, value;
-    bool had;
-  };
-  std::vector<Saved> saved;
+  ScopedEnv env_;
   std::string config, appDir;
 };
 

@@ -23,6 +23,7 @@
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "tests/ui/LibraryTables.h"
+#include "tests/ui/ScopedEnv.h"
 #include "ui/MainWindow.h"
 #include "ui/PictureResources.h"
 
@@ -70,11 +71,6 @@ class MainWindowPreviewTest : public ::testing::Test {
     if (auto* app = fw::Application::Instance()) app->SetMouseCursor(fw::MouseCursorKind::Arrow);
     if (MainWindow::Exists()) MainWindow::Instance().Close();
     fw::Thread::Sleep(0);
-    for (const Saved& v : saved) {
-      if (v.had) ::setenv(v.name.c_str(), v.value.c_str(), 1);
-      else ::unsetenv(v.name.c_str());
-    }
-    saved.clear();
     fixtures::RemoveTree(config);
     tables::Clear();
     Module1::ResetToStartValues();
@@ -94,17 +90,9 @@ class MainWindowPreviewTest : public ::testing::Test {
     fw::testing::MouseUp(Win(), Win().PreviewCanvas.Left() + x, Win().PreviewCanvas.Top() + y);
   }
 
-  void Remember(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved.push_back({name, old ? old : "", old != nullptr});
-    ::setenv(name.c_str(), value.c_str(), 1);
-  }
+  void Remember(const std::string& name, const std::string& value) { env_.Set(name, value); }
 
-  struct Saved {
-    std::string name, value;
-    bool had;
-  };
-  std::vector<Saved> saved;
+  ScopedEnv env_;
   std::string config;
 };
 

@@ -22,6 +22,7 @@
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "tests/ui/LibraryTables.h"
+#include "tests/ui/ScopedEnv.h"
 #include "ui/MainWindow.h"
 #include "ui/PictureResources.h"
 
@@ -56,23 +57,13 @@ class MainWindowThumbnailsTest : public ::testing::Test {
   void TearDown() override {
     if (MainWindow::Exists()) MainWindow::Instance().Close();
     fw::Thread::Sleep(0);
-    for (const auto& [name, value] : saved_) {
-      if (value.second)
-        ::setenv(name.c_str(), value.first.c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
     fixtures::RemoveTree(config_);
     fixtures::RemoveTree(appDir_);
     tables::Clear();
     Module1::ResetToStartValues();
   }
 
-  void Remember(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.push_back({name, {old ? old : "", old != nullptr}});
-    ::setenv(name.c_str(), value.c_str(), 1);
-  }
+  void Remember(const std::string& name, const std::string& value) { env_.Set(name, value); }
 
   static MainWindow& W() { return MainWindow::Instance(); }
 
@@ -91,7 +82,7 @@ class MainWindowThumbnailsTest : public ::testing::Test {
   }
 
   std::string config_, appDir_;
-  std::vector<std::pair<std::string, std::pair<std::string, bool>>> saved_;
+  ScopedEnv env_;
 };
 
 // Runs first so that, in a process of its own, the check-box pictures have
