@@ -263,6 +263,9 @@ class MainWindow : public fw::Window, public DeviceMenu {
   // once until a paint of that control succeeds again.
   void ReportPaintFailure(const std::string& text, bool& shownFlag);
   void SetActiveLook(bool active);
+  // Previews the photo at a position of the current album, the pan reset;
+  // nothing for a position the album does not hold.
+  void PreviewAlbumPosition(int64_t position);
 
   bool currentlyActive = false;
   // A refresh was asked for while a load ran: it runs when the load has ended.

@@ -168,28 +168,22 @@ void MainWindow::NextPreviewAction() {
   if (Module1::totalImages < 1) return;
   // Right after another album was chosen no photo of it is previewed yet:
   // the next one is its first.
-  const int64_t next = Module1::currentAlbumPosition < 0 ? 0 : int64_t{Module1::currentAlbumPosition} + 1;
-  if (next >= CurrentAlbumLength()) return;
-  previewCanvasXorgin = 0;
-  previewCanvasYorgin = 0;
-  previewCanvasLastX = 0;
-  previewCanvasLastY = 0;
-  Module1::currentAlbumPosition = static_cast<int32_t>(next);
-  Module1::currentPreview = Module1::aAlbumImages(Module1::currentAlbum, next);
-  DrawPreview(Module1::currentPreview);
-  AlbumCanvas.Refresh();
+  PreviewAlbumPosition(Module1::currentAlbumPosition < 0 ? 0 : int64_t{Module1::currentAlbumPosition} + 1);
 }
 
 void MainWindow::LastPreviewAction() {
   if (Module1::totalImages < 1 || Module1::currentAlbumPosition < 1) return;
-  const int64_t last = int64_t{Module1::currentAlbumPosition} - 1;
-  if (last >= CurrentAlbumLength()) return;
+  PreviewAlbumPosition(int64_t{Module1::currentAlbumPosition} - 1);
+}
+
+void MainWindow::PreviewAlbumPosition(int64_t position) {
+  if (position < 0 || position >= CurrentAlbumLength()) return;
   previewCanvasXorgin = 0;
   previewCanvasYorgin = 0;
   previewCanvasLastX = 0;
   previewCanvasLastY = 0;
-  Module1::currentAlbumPosition = static_cast<int32_t>(last);
-  Module1::currentPreview = Module1::aAlbumImages(Module1::currentAlbum, last);
+  Module1::currentAlbumPosition = static_cast<int32_t>(position);
+  Module1::currentPreview = Module1::aAlbumImages(Module1::currentAlbum, position);
   DrawPreview(Module1::currentPreview);
   AlbumCanvas.Refresh();
 }

@@ -104,9 +104,7 @@ class LoadRunTest : public ::testing::Test {
   std::string Present(const std::string& name) {
     const std::string path = root_ + "/" + name;
     fs::create_directories(path + "/iPod_Control");
-    std::string volumes = std::getenv("KESTROVA_VOLUMES");
-    volumes += (volumes.empty() ? "" : ":") + path;
-    ::setenv("KESTROVA_VOLUMES", volumes.c_str(), 1);
+    env_.Append("KESTROVA_VOLUMES", path);
     return path;
   }
   // The device menu as a search leaves it, with path as its chosen row. The

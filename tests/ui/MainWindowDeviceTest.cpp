@@ -59,9 +59,7 @@ class MainWindowDeviceTest : public ::testing::Test {
   std::string PresentiPod(const std::string& name) {
     const std::string path = root_ + "/" + name;
     fs::create_directories(path + "/iPod_Control");
-    std::string volumes = std::getenv("KESTROVA_VOLUMES");
-    volumes += (volumes.empty() ? "" : ":") + path;
-    ::setenv("KESTROVA_VOLUMES", volumes.c_str(), 1);
+    env_.Append("KESTROVA_VOLUMES", path);
     return path;
   }
   MainWindow& Window() {

@@ -24,6 +24,13 @@ class ScopedEnv {
     ::setenv(name.c_str(), value.c_str(), 1);
   }
 
+  // Adds path to a colon-separated list setting (KESTROVA_VOLUMES).
+  void Append(const std::string& name, const std::string& path) {
+    const char* old = std::getenv(name.c_str());
+    std::string list = old ? old : "";
+    Set(name, list.empty() ? path : list + ":" + path);
+  }
+
  private:
   struct Saved {
     std::string name, value;
