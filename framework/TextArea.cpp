@@ -1,8 +1,17 @@
 #include "framework/TextArea.h"
 
 #include <QEvent>
-#include <QPlainTextEdit>
+#include <QPen>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 
+#include <cmath>
+
+#include "framework/Fonts.h"
 #include "framework/GuiBridge.h"
 #include "framework/QtBridge.h"
 
@@ -11,9 +20,9 @@ namespace fw {
 namespace {
 
 // ReadOnly is a plain field: the widget picks it up whenever it is about to be used.
-class TextEdit : public QPlainTextEdit {
+class TextEdit : public QTextEdit {
  public:
-  TextEdit(TextArea& owner, QWidget* parent) : QPlainTextEdit(parent), owner_(owner) {}
+  TextEdit(TextArea& owner, QWidget* parent) : QTextEdit(parent), owner_(owner) {}
 
  protected:
   bool event(QEvent* e) override {
@@ -27,20 +36,117 @@ class TextEdit : public QPlainTextEdit {
         break;
       default: break;
     }
-    return QPlainTextEdit::event(e);
+    return QTextEdit::event(e);
   }
 
  private:
   TextArea& owner_;
 };
 
+// What a run keeps of its style beside Qt's own format, so that it reads back
+// as it was set: the font as named (not the stand-in shown), the colour (an
+// outlined run is drawn hollow), the flags Qt has no drawing for.
+enum : int {
+  kFontName = QTextFormat::UserProperty + 1,
+  kColor,
+  kOutline,
+  kShadow,
+  kSpacing,  // 1 extend, -1 condense
+  kSize,
+};
+const int kAlignCode = QTextFormat::UserProperty + 1;  // on the paragraph
+
+Qt::Alignment QtAlignment(int code) {
+  switch (code) {
+    case 1: return Qt::AlignLeft | Qt::AlignAbsolute;
+    case 2: return Qt::AlignHCenter;
+    case 3: return Qt::AlignRight | Qt::AlignAbsolute;
+    default: return Qt::AlignLeft;
+  }
+}
+
+QString ShownFamily(const std::string& name) {
+  std::string f = FontFamilyFor(name);
+  if (f == "System") f = SystemFontFamily();
+  return internal::ToQ(f);
+}
+
+// Sizes are drawn as the program's other text is, a point to a pixel, so a
+// document looks as it did on the system it was written on.
+QTextCharFormat MakeFormat(const TextArea::Style& s, double pointsPerPixel) {
+  QTextCharFormat f;
+  f.setFontFamilies(QStringList{ShownFamily(s.font)});
+  f.setFontPointSize(s.size * pointsPerPixel);
+  f.setProperty(kSize, s.size);
+  f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
+  f.setFontItalic(s.italic);
+  f.setFontUnderline(s.underline);
+  const QColor colour(Red(s.color), Green(s.color), Blue(s.color));
+  if (s.outline) {
+    f.setTextOutline(QPen(colour, 0.8));
+    f.setForeground(QBrush(Qt::transparent));
+  } else {
+    f.setForeground(QBrush(colour));
+  }
+  if (s.extend || s.condense) {
+    f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    f.setFontLetterSpacing(s.extend ? 1.0 : -1.0);
+  }
+  f.setProperty(kFontName, internal::ToQ(s.font));
+  f.setProperty(kColor, static_cast<uint>(s.color));
+  f.setProperty(kOutline, s.outline);
+  f.setProperty(kShadow, s.shadow);
+  f.setProperty(kSpacing, s.extend ? 1 : s.condense ? -1 : 0);
+  return f;
+}
+
+// The style a run's format was made from; text typed or set plainly has none
+// of our properties and reads as the field's default style.
+TextArea::Style StyleOf(const QTextCharFormat& f, const QTextBlockFormat& b) {
+  TextArea::Style s;
+  if (f.hasProperty(kFontName)) s.font = internal::FromQ(f.stringProperty(kFontName));
+  if (f.hasProperty(kSize)) s.size = f.doubleProperty(kSize);
+  if (f.hasProperty(kColor)) s.color = static_cast<Color>(f.property(kColor).toUInt());
+  s.bold = f.fontWeight() >= QFont::Bold;
+  s.italic = f.fontItalic();
+  s.underline = f.fontUnderline();
+  s.outline = f.boolProperty(kOutline);
+  s.shadow = f.boolProperty(kShadow);
+  const int spacing = f.intProperty(kSpacing);
+  s.extend = spacing > 0;
+  s.condense = spacing < 0;
+  s.alignment = b.hasProperty(kAlignCode) ? b.intProperty(kAlignCode) : 0;
+  return s;
+}
+
+std::string PlainOf(QString s) {
+  s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  s.replace(QChar::LineSeparator, QLatin1Char('\n'));
+  return internal::FromQ(s);
+}
+
 }  // namespace
+
+// The native side: the widget and the insertion point, a cursor of the
+// document kept apart from the widget's so that inserting does not scroll or
+// lay out the view after every run.
+struct TextArea::Native {
+  QPointer<QTextEdit> edit;
+  QTextCursor cursor;
+  // The format of the last style inserted, made again only when the style changes.
+  Style formatStyle;
+  QTextCharFormat format;
+  bool formatMade = false;
+};
 
 TextArea::TextArea(Window& parent, int left, int top, int width, int height)
     : Control(parent, left, top, width, height) {
   if (auto* edit = internal::MakeControlWidget<TextEdit>(parent, *this)) {
-    QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
-                     [this, edit] { text_ = internal::FromQ(edit->toPlainText()); });
+    native_ = std::make_unique<Native>();
+    native_->edit = edit;
+    native_->cursor = QTextCursor(edit->document());
+    QObject::connect(edit, &QTextEdit::textChanged, edit, [this] { textStale_ = true; });
+    edit->setAcceptRichText(false);
     edit->setTabChangesFocus(true);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -48,31 +154,60 @@ TextArea::TextArea(Window& parent, int left, int top, int width, int height)
   }
 }
 
+TextArea::~TextArea() = default;
+
+bool TextArea::Alive() const { return native_ && native_->edit; }
+
+std::string TextArea::Text() const {
+  if (textStale_ && Alive()) {
+    text_ = PlainOf(native_->edit->document()->toRawText());
+    textStale_ = false;
+  }
+  return text_;
+}
+
 void TextArea::SetText(const std::string& t) {
   text_ = t;
-  if (impl() && impl()->widget) {
-    auto* edit = static_cast<QPlainTextEdit*>(impl()->widget.data());
+  textStale_ = false;
+  if (Alive()) {
+    QTextEdit* edit = native_->edit;
     edit->setReadOnly(ReadOnly);
-    QSignalBlocker block(edit);
-    edit->setPlainText(internal::ToQ(t));
-    edit->moveCursor(QTextCursor::End);
+    {
+      QSignalBlocker block(edit);
+      edit->setPlainText(internal::ToQ(t));
+      // The document keeps the last run's format for new text otherwise.
+      QTextCursor all(edit->document());
+      all.select(QTextCursor::Document);
+      all.setCharFormat(QTextCharFormat());
+      all.setBlockFormat(QTextBlockFormat());
+    }
+    native_->cursor = QTextCursor(edit->document());
+    native_->cursor.movePosition(QTextCursor::End);
+    edit->setTextCursor(native_->cursor);
+    // What the document holds now: line ends as paragraphs.
+    textStale_ = true;
   }
 }
 
 void TextArea::AppendText(const std::string& t) {
   if (t.empty()) return;
-  text_ += t;
-  if (impl() && impl()->widget) {
-    auto* edit = static_cast<QPlainTextEdit*>(impl()->widget.data());
-    edit->setReadOnly(ReadOnly);
+  if (!Alive()) {
+    text_ += t;
+    return;
+  }
+  QTextEdit* edit = native_->edit;
+  edit->setReadOnly(ReadOnly);
+  {
     QSignalBlocker block(edit);
-    // Inserted at the end, not appendPlainText: that would start a new paragraph.
+    // Inserted at the end, not append(): that would start a new paragraph.
     QTextCursor c(edit->document());
     c.movePosition(QTextCursor::End);
     c.insertText(internal::ToQ(t));
-    edit->moveCursor(QTextCursor::End);
-    edit->ensureCursorVisible();
   }
+  textStale_ = true;
+  edit->moveCursor(QTextCursor::End);
+  native_->cursor.setPosition(edit->textCursor().position());
+  edit->ensureCursorVisible();
 }
 
 void TextArea::SetTextFont(const std::string& family) {
@@ -86,5 +221,113 @@ void TextArea::SetTextSize(int pixels) {
   f.setPixelSize(pixels);
   edit->setFont(f);
 }
+
+void TextArea::SetSelTextSize(double points) {
+  if (points > 0 && std::isfinite(points)) style_.size = points;
+}
+
+void TextArea::SetSelExtend(bool b) {
+  style_.extend = b;
+  if (b) style_.condense = false;
+}
+
+void TextArea::SetSelCondense(bool b) {
+  style_.condense = b;
+  if (b) style_.extend = false;
+}
+
+void TextArea::SetSelAlignment(int code) { style_.alignment = code >= 0 && code <= 3 ? code : 0; }
+
+void TextArea::InsertText(const std::string& t) {
+  if (t.empty()) return;
+  if (!Alive()) {
+    text_ = Text() + t;
+    return;
+  }
+  Native& n = *native_;
+  if (!n.formatMade || !(n.formatStyle == style_)) {
+    const int dpi = n.edit->logicalDpiY();
+    n.format = MakeFormat(style_, dpi > 0 ? 72.0 / dpi : 1.0);
+    n.formatStyle = style_;
+    n.formatMade = true;
+  }
+  const QTextBlockFormat block = n.cursor.blockFormat();
+  if (!block.hasProperty(kAlignCode) || block.intProperty(kAlignCode) != style_.alignment) {
+    QTextBlockFormat b;
+    b.setAlignment(QtAlignment(style_.alignment));
+    b.setProperty(kAlignCode, style_.alignment);
+    n.cursor.mergeBlockFormat(b);
+  }
+  n.cursor.insertText(internal::ToQ(t), n.format);
+  textStale_ = true;
+}
+
+int TextArea::SelStart() const {
+  if (!Alive()) return static_cast<int>(Text().size());
+  return native_->cursor.position();
+}
+
+void TextArea::SetSelStart(int position) {
+  if (!Alive()) return;
+  Native& n = *native_;
+  const int last = n.edit->document()->characterCount() - 1;
+  n.cursor.setPosition(position < 0 ? 0 : position > last ? last : position);
+  n.edit->setTextCursor(n.cursor);
+  // A paragraph end belongs to the paragraph it ends: just after it, the
+  // style is that of the end of that paragraph, not of the next one's text.
+  QTextCursor before = n.cursor;
+  if (before.position() > 0 && before.atBlockStart()) before.movePosition(QTextCursor::PreviousCharacter);
+  style_ = StyleOf(before.charFormat(), before.blockFormat());
+}
+
+int TextArea::TextLength() const {
+  if (!Alive()) return static_cast<int>(Text().size());
+  return native_->edit->document()->characterCount() - 1;
+}
+
+int TextArea::ScrollPosition() const {
+  if (!Alive()) return 0;
+  return native_->edit->verticalScrollBar()->value();
+}
+
+void TextArea::SetScrollPosition(int pixels) {
+  if (!Alive()) return;
+  native_->edit->verticalScrollBar()->setValue(pixels);
+}
+
+std::string UpperCase(const std::string& utf8) { return internal::FromQ(internal::ToQ(utf8).toUpper()); }
+
+namespace testing {
+
+std::vector<StyledRun> StyledRuns(const TextArea& t) {
+  std::vector<StyledRun> runs;
+  if (!t.native_ || !t.native_->edit) return runs;
+  auto add = [&runs](const QString& text, const TextArea::Style& style, const QString& family) {
+    if (!runs.empty() && runs.back().style == style) {
+      runs.back().text += PlainOf(text);
+      return;
+    }
+    runs.push_back({PlainOf(text), style, internal::FromQ(family)});
+  };
+  const QTextDocument* doc = t.native_->edit->document();
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    bool any = false;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment frag = it.fragment();
+      if (!frag.isValid()) continue;
+      const QTextCharFormat f = frag.charFormat();
+      const QStringList fams = f.fontFamilies().toStringList();
+      add(frag.text(), StyleOf(f, b.blockFormat()), fams.isEmpty() ? QString() : fams.front());
+      any = true;
+    }
+    if (b.next().isValid()) {
+      if (any) runs.back().text += "\n";
+      else add(QStringLiteral("\n"), StyleOf(b.charFormat(), b.blockFormat()), QString());
+    }
+  }
+  return runs;
+}
+
+}  // namespace testing
 
 }  // namespace fw

@@ -8,6 +8,7 @@
 #include "framework/MsgBox.h"
 #include "library/Module1.h"
 #include "ui/MainWindow.h"
+#include "rtf/TroubleshootingWindow.h"
 #include "ui/MenuBar1.h"
 
 namespace {
@@ -83,7 +84,7 @@ bool MainWindow::_HelpVisitTolvane_Action() {
 }
 
 bool MainWindow::_HelpInstructionsTroubleshooting_Action() {
-  // The troubleshooting window comes with the RTF reader.
+  TroubleshootingWindow::Instance().Show();
   return false;
 }
 

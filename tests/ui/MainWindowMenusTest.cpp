@@ -17,6 +17,7 @@
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "tests/ui/ScopedEnv.h"
+#include "rtf/TroubleshootingWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/MenuBar1.h"
 
@@ -38,6 +39,7 @@ class MainWindowMenusTest : public ::testing::Test {
     MainWindow::Instance().FindiPodTimer.SetMode(fw::Timer::ModeOff);
   }
   void TearDown() override {
+    if (TroubleshootingWindow::Exists()) TroubleshootingWindow::Instance().Close();
     if (MainWindow::Exists()) MainWindow::Instance().Close();
     fw::Thread::Sleep(0);
     fixtures::RemoveTree(config);
@@ -146,6 +148,13 @@ TEST_F(MainWindowMenusTest, ReadMeIsOpenedFromBesideTheProgramThenFromItsResourc
     EXPECT_EQ(fw::testing::DialogScript::Shown()[0].kind, c.kind);
     EXPECT_EQ(fw::testing::DialogScript::Shown()[0].message, c.message);
   }
+}
+
+TEST_F(MainWindowMenusTest, InstructionsItemShowsTheTroubleshootingWindow) {
+  MainWindow& w = MainWindow::Instance();
+  EXPECT_FALSE(w._HelpInstructionsTroubleshooting_Action());
+  ASSERT_TRUE(TroubleshootingWindow::Exists());
+  EXPECT_TRUE(TroubleshootingWindow::Instance().IsOpen());
 }
 
 }  // namespace

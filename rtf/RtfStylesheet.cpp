@@ -1,0 +1,64 @@
+#include "rtf/RtfStylesheet.h"
+
+#include <cctype>
+
+#include "framework/Thread.h"
+#include "rtf/RtfParser.h"
+#include "rtf/RtfScanner.h"
+
+namespace {
+
+bool IsWord(const std::string& w, const char* k) {
+  size_t n = std::char_traits<char>::length(k);
+  if (w.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(w[i])) != k[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+RtfStylesheet::RtfStylesheet() = default;
+
+void RtfStylesheet::Parse(RtfScanner& input) {
+  int64_t depth = 1;
+  std::string command;
+  int32_t parameter = 0;
+  while (depth > 0) {
+    int c = input.ReadByte();
+    if (c < 0) return;
+    if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      --depth;
+    } else if (c == '\\') {
+      input.RtfParseCommand(command, parameter);
+      if (IsWord(command, "s")) {
+        id = parameter;
+      } else if (IsWord(command, "sbasedon")) {
+        sbasedon = parameter;
+      } else if (IsWord(command, "snext")) {
+        snext = parameter;
+      } else if (command == "*") {
+        input.RtfIgnoreGroup();
+        --depth;
+      } else if (IsWord(command, "bin")) {
+        input.Skip(parameter);
+      } else if (!command.empty()) {
+        commands.push_back(command);
+        parameters.push_back(parameter);
+      }
+    } else if (c != ' ' && c != '\r' && c != '\n') {
+      input.StepBack();
+      label = input.RtfParseLabel();
+    }
+    fw::Thread::YieldPoint();
+  }
+}
+
+void RtfStylesheet::Apply(RtfParser& parser) const {
+  for (size_t k = 0; k < commands.size() && k < parameters.size(); ++k) {
+    parser.DoCommand(commands[k], parameters[k]);
+    fw::Thread::YieldPoint();
+  }
+}

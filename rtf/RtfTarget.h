@@ -1,0 +1,22 @@
+#pragma once
+// What the RTF reader hands its result to: reading begins (Preprocess), the
+// text to show (Write, UTF-8, in document order and small pieces), the state
+// that applies after every control word (SetState, a copy the target keeps),
+// and reading has ended (Postprocess, also after an error).
+#include <string>
+
+#include "framework/Object.h"
+
+class RtfState;
+
+class RtfTarget {
+ public:
+  virtual ~RtfTarget() = default;
+  virtual void SetState(const fw::Ref<RtfState>& state) = 0;
+  virtual void Write(const std::string& text) = 0;
+  // False makes the reader read nothing and call nothing more.
+  virtual bool Preprocess() = 0;
+  virtual bool Postprocess() = 0;
+  // Hands what this target holds on to another target.
+  virtual void Export(RtfTarget& target) = 0;
+};

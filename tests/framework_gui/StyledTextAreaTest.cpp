@@ -1,0 +1,180 @@
+// The text area as a styled field: runs inserted in the insertion style,
+// paragraph alignment, the style read back at a position, and the font
+// stand-ins for names from other systems.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/Fonts.h"
+#include "framework/TextArea.h"
+#include "framework/Window.h"
+
+namespace {
+
+using fw::TextArea;
+using fw::testing::StyledRuns;
+
+class StyledTextArea : public ::testing::Test {
+ protected:
+  StyledTextArea() {
+    win.SetWidth(400);
+    win.SetHeight(300);
+  }
+  ~StyledTextArea() override {
+    if (win.IsOpen()) win.Close();
+  }
+  fw::Window win;
+  TextArea t{win, 10, 10, 300, 200};
+};
+
+TEST_F(StyledTextArea, RunsKeepTheStyleTheyWereInsertedIn) {
+  t.SetText("");
+  t.InsertText("plain ");
+  t.SetSelBold(true);
+  t.SetSelTextColor(fw::RGB(200, 0, 10));
+  t.SetSelTextSize(18.5);
+  t.SetSelTextFont("Helvetica");
+  t.InsertText("bold");
+  t.SetSelBold(false);
+  t.SetSelItalic(true);
+  t.SetSelUnderline(true);
+  t.SetSelOutline(true);
+  t.SetSelShadow(true);
+  t.InsertText("\u00e9\u00a0\U0001F600");
+  EXPECT_EQ(t.Text(), "plain bold\u00e9\u00a0\U0001F600");  // the no-break space stays one
+  EXPECT_EQ(t.TextLength(), 14);                            // the emoji takes two positions
+  EXPECT_EQ(t.SelStart(), 14);
+
+  auto runs = StyledRuns(t);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].text, "plain ");
+  EXPECT_EQ(runs[0].style, TextArea::Style{});
+  EXPECT_EQ(runs[0].shownFamily, fw::SystemFontFamily());
+  EXPECT_EQ(runs[1].text, "bold");
+  EXPECT_TRUE(runs[1].style.bold);
+  EXPECT_EQ(runs[1].style.color, fw::RGB(200, 0, 10));
+  EXPECT_DOUBLE_EQ(runs[1].style.size, 18.5);
+  EXPECT_EQ(runs[1].style.font, "Helvetica");  // read back as named ...
+  const std::string shown = fw::FontFamilyFor("Helvetica");
+  EXPECT_EQ(runs[1].shownFamily, shown == "System" ? fw::SystemFontFamily() : shown);  // ... shown as its stand-in
+  EXPECT_FALSE(runs[2].style.bold);
+  EXPECT_TRUE(runs[2].style.italic && runs[2].style.underline && runs[2].style.outline && runs[2].style.shadow);
+  EXPECT_EQ(runs[2].style.color, fw::RGB(200, 0, 10));  // an outlined run keeps its colour
+}
+
+TEST_F(StyledTextArea, EachParagraphTakesTheAlignmentOfTheTextInsertedIntoIt) {
+  t.SetText("");
+  t.SetSelAlignment(2);
+  t.InsertText("Title\r");
+  t.SetSelAlignment(3);
+  t.InsertText("right\r\n");
+  t.SetSelAlignment(1);
+  t.InsertText("left\nend");
+  EXPECT_EQ(t.Text(), "Title\nright\nleft\nend");  // \r, \r\n and \n: one paragraph end each
+  auto runs = StyledRuns(t);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].text, "Title\n");
+  EXPECT_EQ(runs[0].style.alignment, 2);
+  EXPECT_EQ(runs[1].text, "right\n");
+  EXPECT_EQ(runs[1].style.alignment, 3);
+  EXPECT_EQ(runs[2].text, "left\nend");
+  EXPECT_EQ(runs[2].style.alignment, 1);
+  for (int bad : {-1, 4, 99}) {
+    t.SetSelAlignment(bad);
+    EXPECT_EQ(t.SelAlignment(), 0) << bad;
+  }
+}
+
+TEST_F(StyledTextArea, TheInsertionPointReadsBackTheStyleBeforeIt) {
+  t.SetText("");
+  t.SetSelTextSize(10);
+  t.InsertText("ab");
+  t.SetSelExtend(true);
+  t.SetSelTextSize(20);
+  t.SetSelAlignment(3);
+  t.InsertText("cd");
+  t.SetSelStart(1);
+  EXPECT_DOUBLE_EQ(t.SelTextSize(), 10);
+  EXPECT_FALSE(t.SelExtend());
+  t.SetSelStart(3);
+  EXPECT_DOUBLE_EQ(t.SelTextSize(), 20);
+  EXPECT_TRUE(t.SelExtend());
+  EXPECT_EQ(t.SelAlignment(), 3);
+  // Inserting there goes between the characters, in the style read back.
+  t.InsertText("X");
+  EXPECT_EQ(t.Text(), "abcXd");
+  t.SetSelStart(-5);
+  EXPECT_EQ(t.SelStart(), 0);
+  t.SetSelStart(1000);
+  EXPECT_EQ(t.SelStart(), t.TextLength());
+}
+
+TEST_F(StyledTextArea, ExtendAndCondenseExcludeEachOtherAndBadSizesAreIgnored) {
+  t.SetSelExtend(true);
+  t.SetSelCondense(true);
+  EXPECT_FALSE(t.SelExtend());
+  EXPECT_TRUE(t.SelCondense());
+  t.SetSelExtend(true);
+  EXPECT_FALSE(t.SelCondense());
+  t.SetSelTextSize(14);
+  t.SetSelTextSize(0);
+  t.SetSelTextSize(-3);
+  EXPECT_DOUBLE_EQ(t.SelTextSize(), 14);
+}
+
+TEST_F(StyledTextArea, SetTextStartsAgainUnstyledAndTypingStillWorks) {
+  t.SetSelBold(true);
+  t.InsertText("old");
+  t.SetText("new");
+  auto runs = StyledRuns(t);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].text, "new");
+  EXPECT_FALSE(runs[0].style.bold);
+  EXPECT_EQ(t.SelStart(), 3);
+  win.Open();
+  fw::testing::Activate(win);
+  t.SetTakesFocus(true);
+  t.SetFocus();
+  fw::testing::KeyDown(win, "s");
+  EXPECT_EQ(t.Text(), "news");
+}
+
+TEST(Fonts, InstalledNamesStandInsAndSystem) {
+  ASSERT_GT(fw::FontCount(), 0);
+  EXPECT_EQ(fw::Font(-1), "");
+  EXPECT_EQ(fw::Font(fw::FontCount()), "");
+  const std::string installed = fw::Font(0);
+  EXPECT_TRUE(fw::FontInstalled(installed));
+  EXPECT_EQ(fw::FontFamilyFor(installed), installed);
+  EXPECT_EQ(fw::FontFamilyFor("No Such Font 4711"), "System");
+  EXPECT_FALSE(fw::FontAvailable("No Such Font 4711"));
+  EXPECT_EQ(fw::FontFamilyFor("System"), "System");
+  EXPECT_FALSE(fw::SystemFontFamily().empty());
+  // Each name from another system shows as the first installed family of its
+  // tier, whatever the letter case, or as System when none is installed.
+  for (const char* name : {"Helvetica", "times", "Geneva", "Monaco", "Courier", "Lucida Grande", "Arial",
+                           "Times New Roman", "Symbol"}) {
+    const auto tier = fw::FontStandIns(name);
+    ASSERT_FALSE(tier.empty()) << name;
+    std::string expected = "System";
+    for (const std::string& f : tier)
+      if (fw::FontInstalled(f)) {
+        expected = f;
+        break;
+      }
+    const std::string got = fw::FontFamilyFor(name);
+    if (fw::FontInstalled(name)) EXPECT_TRUE(fw::FontInstalled(got)) << name;
+    else EXPECT_EQ(got, expected) << name;
+    EXPECT_EQ(fw::FontAvailable(name), got != "System") << name;
+  }
+  EXPECT_NE(fw::FontStandIns("Monaco")[0], fw::FontStandIns("Times")[0]);  // the kinds differ
+}
+
+TEST(UpperCase, EveryScriptAndTheSharpS) {
+  EXPECT_EQ(fw::UpperCase("Hello 1a"), "HELLO 1A");
+  EXPECT_EQ(fw::UpperCase("caf\u00e9 stra\u00dfe \u03b1\u03b2"), "CAF\u00c9 STRASSE \u0391\u0392");
+  EXPECT_EQ(fw::UpperCase(""), "");
+}
+
+}  // namespace
