@@ -6,6 +6,7 @@
 
 #include "device/DeviceMenu.h"
 #include "framework/BinaryStream.h"
+#include "framework/TextEncoding.h"
 #include "framework/Exceptions.h"
 #include "framework/FolderItem.h"
 #include "framework/MsgBox.h"
@@ -36,23 +37,6 @@ uint32_t LittleEndian32(const std::string& bytes, size_t at) {
   return v;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 // UTF-16 little-endian to UTF-8; a lone surrogate or a dangling odd byte
 // becomes U+FFFD, so the menu never gets invalid text.
@@ -68,18 +52,18 @@ std::string Utf16LEToUtf8(const std::string& bytes) {
     if (u >= 0xD800 && u <= 0xDBFF) {
       uint32_t low = i + 1 < units ? unit(i + 1) : 0;
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        fw::AppendCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
         ++i;
       } else {
-        AppendUtf8(out, kReplacement);
+        fw::AppendCodePoint(out, kReplacement);
       }
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      AppendUtf8(out, kReplacement);
+      fw::AppendCodePoint(out, kReplacement);
     } else {
-      AppendUtf8(out, u);
+      fw::AppendCodePoint(out, u);
     }
   }
-  if (bytes.size() % 2 != 0) AppendUtf8(out, kReplacement);
+  if (bytes.size() % 2 != 0) fw::AppendCodePoint(out, kReplacement);
   return out;
 }
 

@@ -6,18 +6,6 @@
 #include "framework/Thread.h"
 #include "rtf/RtfScanner.h"
 
-namespace {
-
-bool IsWord(const std::string& w, const char* k) {
-  size_t n = std::char_traits<char>::length(k);
-  if (w.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(w[i])) != k[i]) return false;
-  return true;
-}
-
-}  // namespace
-
 RtfColor::RtfColor() : c(1, 0) {}
 
 fw::Color RtfColor::getcolor(int32_t number) const {
@@ -44,10 +32,10 @@ bool RtfColor::parse(RtfScanner& input) {
     } else if (ch == '\\') {
       input.RtfParseCommand(command, parameter);
       int v = std::clamp(parameter, 0, 255);
-      if (IsWord(command, "red")) red = v;
-      else if (IsWord(command, "green")) green = v;
-      else if (IsWord(command, "blue")) blue = v;
-      else if (IsWord(command, "bin")) input.Skip(parameter);
+      if (RtfScanner::RtfSameWord(command, "red")) red = v;
+      else if (RtfScanner::RtfSameWord(command, "green")) green = v;
+      else if (RtfScanner::RtfSameWord(command, "blue")) blue = v;
+      else if (RtfScanner::RtfSameWord(command, "bin")) input.Skip(parameter);
     }
     fw::Thread::YieldPoint();
   }

@@ -1,19 +1,13 @@
 #include "rtf/RtfState.h"
 
+#include "rtf/RtfScanner.h"
+
 #include <algorithm>
 #include <cctype>
 
 #include "framework/TextEncoding.h"
 
 namespace {
-
-bool SameWord(const std::string& a, const char* b) {
-  size_t n = std::char_traits<char>::length(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  return true;
-}
 
 // The code pages a document may declare, with the Mac code of each.
 struct CodePage {
@@ -51,14 +45,14 @@ std::string RtfState::Decode(int32_t byte) const {
 }
 
 void RtfState::SetEncoding(const std::string& keyword, int32_t parameter) {
-  if (SameWord(keyword, "mac")) {
+  if (RtfScanner::RtfSameWord(keyword, "mac")) {
     encoding = 0;
-  } else if (SameWord(keyword, "ansi") || SameWord(keyword, "pc") || SameWord(keyword, "pca")) {
+  } else if (RtfScanner::RtfSameWord(keyword, "ansi") || RtfScanner::RtfSameWord(keyword, "pc") || RtfScanner::RtfSameWord(keyword, "pca")) {
     encoding = fw::kTextEncodingWindowsLatin1;
-  } else if (SameWord(keyword, "ansicp") || SameWord(keyword, "ansicpg")) {
+  } else if (RtfScanner::RtfSameWord(keyword, "ansicp") || RtfScanner::RtfSameWord(keyword, "ansicpg")) {
     for (const CodePage& cp : kCodePages)
       if (cp.page == parameter) encoding = cp.code;
-  } else if (SameWord(keyword, "fcharset")) {
+  } else if (RtfScanner::RtfSameWord(keyword, "fcharset")) {
     if (parameter == 0) encoding = fw::kTextEncodingWindowsLatin1;
     else if (parameter == 77) encoding = 0;
     else if (parameter == 136) encoding = 0x0A03;

@@ -6,18 +6,6 @@
 #include "rtf/RtfParser.h"
 #include "rtf/RtfScanner.h"
 
-namespace {
-
-bool IsWord(const std::string& w, const char* k) {
-  size_t n = std::char_traits<char>::length(k);
-  if (w.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(w[i])) != k[i]) return false;
-  return true;
-}
-
-}  // namespace
-
 RtfStylesheet::RtfStylesheet() = default;
 
 void RtfStylesheet::Parse(RtfScanner& input) {
@@ -33,16 +21,16 @@ void RtfStylesheet::Parse(RtfScanner& input) {
       --depth;
     } else if (c == '\\') {
       input.RtfParseCommand(command, parameter);
-      if (IsWord(command, "s")) {
+      if (RtfScanner::RtfSameWord(command, "s")) {
         id = parameter;
-      } else if (IsWord(command, "sbasedon")) {
+      } else if (RtfScanner::RtfSameWord(command, "sbasedon")) {
         sbasedon = parameter;
-      } else if (IsWord(command, "snext")) {
+      } else if (RtfScanner::RtfSameWord(command, "snext")) {
         snext = parameter;
       } else if (command == "*") {
         input.RtfIgnoreGroup();
         --depth;
-      } else if (IsWord(command, "bin")) {
+      } else if (RtfScanner::RtfSameWord(command, "bin")) {
         input.Skip(parameter);
       } else if (!command.empty()) {
         commands.push_back(command);

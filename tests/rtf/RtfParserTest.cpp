@@ -10,32 +10,12 @@
 
 #include "framework/BinaryStream.h"
 #include "framework/FolderItem.h"
+#include "tests/rtf/ByteFile.h"
 #include "rtf/RtfParser.h"
 #include "rtf/RtfScanner.h"
 #include "rtf/RtfTarget.h"
 
 namespace {
-
-class ByteFile {
- public:
-  explicit ByteFile(const std::string& bytes) {
-    char path[] = "/tmp/rtfparseXXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
-    path_ = path;
-    stream = fw::BinaryStream::Open(fw::FolderItem(path_));
-  }
-  ~ByteFile() {
-    stream.reset();
-    ::unlink(path_.c_str());
-  }
-  fw::Ref<fw::BinaryStream> stream;
-
- private:
-  std::string path_;
-};
 
 // Keeps what the reader hands over: the calls in order, the text, and the
 // runs styled by the last state received (as the field styles them).

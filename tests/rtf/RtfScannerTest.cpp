@@ -9,32 +9,11 @@
 #include "framework/BinaryStream.h"
 #include "framework/FolderItem.h"
 #include "framework/TextEncoding.h"
+#include "tests/rtf/ByteFile.h"
 #include "rtf/RtfScanner.h"
 #include "rtf/RtfState.h"
 
 namespace {
-
-// A file holding bytes, opened for reading; removed with the object.
-class ByteFile {
- public:
-  explicit ByteFile(const std::string& bytes) {
-    char path[] = "/tmp/rtfscanXXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
-    path_ = path;
-    stream = fw::BinaryStream::Open(fw::FolderItem(path_));
-  }
-  ~ByteFile() {
-    stream.reset();
-    ::unlink(path_.c_str());
-  }
-  fw::Ref<fw::BinaryStream> stream;
-
- private:
-  std::string path_;
-};
 
 struct Token {
   std::string command;
