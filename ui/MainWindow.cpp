@@ -207,6 +207,14 @@ MainWindow::MainWindow()
   QuickSaveButton.Open = [this] { QuickSaveButton_Open(); };
   QuickSaveButton.Action = [this] { QuickSaveButton_Action(); };
 
+  TCPSocket1.Error = [this](int code) { TCPSocket1_Error(code); };
+  TCPSocket1.Connected = [this] { TCPSocket1_Connected(); };
+  TCPSocket1.DownloadComplete = [this](const std::string& address, int status,
+                                       const std::map<std::string, std::string>& headers,
+                                       const fw::FolderItem& file) {
+    TCPSocket1_DownloadComplete(address, status, headers, file);
+  };
+
   RefreshButton.Action = [this] { RefreshButton_Action(); };
   CopyButton.Action = [this] { CopyButton_Action(); };
   SettingsButton.Action = [this] { SettingsButton_Action(); };

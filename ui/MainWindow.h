@@ -5,16 +5,19 @@
 // information panel. The handlers live beside the part of the window they
 // serve: MainWindow.cpp (controls and bindings), MainWindow_Geometry.cpp,
 // MainWindow_AlbumList.cpp, MainWindow_Thumbnails.cpp, MainWindow_Preview.cpp,
-// MainWindow_Menus.cpp, MainWindow_Device.cpp, MainWindow_Prefs.cpp.
+// MainWindow_Menus.cpp, MainWindow_Device.cpp, MainWindow_Prefs.cpp,
+// MainWindow_Version.cpp.
 //
 // Painters and the short loops of clicks never yield: a loader started in the
 // middle of them would resize the tables they walk. Every paint and click
 // checks its indices against the tables as they stand.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "framework/CheckBox.h"
+#include "framework/HTTPSocket.h"
 #include "framework/Label.h"
 #include "framework/MenuBar.h"
 #include "framework/Object.h"
@@ -64,6 +67,7 @@ class MainWindow : public fw::Window, public DeviceMenu {
   ButtonCanvas NextPreviewButton;
   ButtonCanvas LastPreviewButton;
   ButtonCanvas QuickSaveButton;
+  fw::HTTPSocket TCPSocket1;
   ButtonCanvas RefreshButton;
   ButtonCanvas CopyButton;
   ButtonCanvas SettingsButton;
@@ -225,8 +229,14 @@ class MainWindow : public fw::Window, public DeviceMenu {
   // Whether the MobileDevice library can be found.
   static bool locateMobileDeviceFramework();
   void CopyMobileDeviceDLL();
-  // Starts the update check, whose end starts the device search.
+  // Starts the update check, whose end starts the device search; ignored
+  // while a check runs.
   void CheckVersion();
+  // The version file's download (MainWindow_Version.cpp).
+  void TCPSocket1_Error(int32_t code);
+  void TCPSocket1_Connected();
+  void TCPSocket1_DownloadComplete(const std::string& address, int32_t status,
+                                   const std::map<std::string, std::string>& headers, const fw::FolderItem& file);
   // Switches the once-a-second device search on, the first search coming at
   // once rather than a second later.
   void StartDeviceSearch();

@@ -12,6 +12,7 @@
 #include "library/Module1.h"
 #include "ui/BuildListThread.h"
 #include "ui/MainWindow.h"
+#include "ui/SettingsWindow.h"
 #include "ui/ShuffleAttachedWindow.h"
 
 void MainWindow::FindiPodTimer_Action() {
@@ -55,8 +56,8 @@ void MainWindow::CopyButton_Action() {
 }
 
 void MainWindow::SettingsButton_Action() {
-  // The settings sheet comes with the settings work.
   Module1::DisableAllWindowsWin32();
+  SettingsWindow::Instance().ShowModalWithin(*this);
   Module1::EnableAllWindowsWin32();
 }
 

@@ -7,9 +7,11 @@
 #include "framework/Launcher.h"
 #include "framework/MsgBox.h"
 #include "library/Module1.h"
+#include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
 #include "rtf/TroubleshootingWindow.h"
 #include "ui/MenuBar1.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 
@@ -67,14 +69,14 @@ void MainWindow::AddMenuHandlers() {
 }
 
 bool MainWindow::_AppleAboutKestrovaPhoto_Action() {
-  // The about box comes with the settings and about work.
   Module1::DisableAllWindowsWin32();
+  AboutBox::Instance().ShowModal();
   Module1::EnableAllWindowsWin32();
   return false;
 }
 
 bool MainWindow::_EditPreferences_Action() {
-  // The settings window comes with the settings and about work.
+  SettingsWindow::Instance().Show();
   return false;
 }
 

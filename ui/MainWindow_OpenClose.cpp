@@ -99,12 +99,6 @@ void MainWindow::Event_Close() {
   if (auto* app = fw::Application::Instance()) app->Quit(0);
 }
 
-void MainWindow::CheckVersion() {
-  // The update check comes with the settings work; until then it ends at
-  // once, and its end starts the device search.
-  StartDeviceSearch();
-}
-
 void MainWindow::StartDeviceSearch() {
   FindiPodTimer.SetMode(fw::Timer::ModeMultiple);
   firstSearchTimer_.SetPeriod(0);

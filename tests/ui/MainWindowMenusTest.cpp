@@ -18,8 +18,10 @@
 #include "tests/fixtures/IpodLibrary.h"
 #include "tests/ui/ScopedEnv.h"
 #include "rtf/TroubleshootingWindow.h"
+#include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
 #include "ui/MenuBar1.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ class MainWindowMenusTest : public ::testing::Test {
   }
   void TearDown() override {
     if (TroubleshootingWindow::Exists()) TroubleshootingWindow::Instance().Close();
+    if (SettingsWindow::Exists()) SettingsWindow::Instance().Close();
     if (MainWindow::Exists()) MainWindow::Instance().Close();
     fw::Thread::Sleep(0);
     fixtures::RemoveTree(config);
@@ -155,6 +158,18 @@ TEST_F(MainWindowMenusTest, InstructionsItemShowsTheTroubleshootingWindow) {
   EXPECT_FALSE(w._HelpInstructionsTroubleshooting_Action());
   ASSERT_TRUE(TroubleshootingWindow::Exists());
   EXPECT_TRUE(TroubleshootingWindow::Instance().IsOpen());
+}
+
+TEST_F(MainWindowMenusTest, PreferencesAndAboutShowTheirWindows) {
+  MainWindow& w = MainWindow::Instance();
+  EXPECT_FALSE(w._EditPreferences_Action());
+  ASSERT_TRUE(SettingsWindow::Exists());
+  EXPECT_TRUE(SettingsWindow::Instance().IsOpen());
+  SettingsWindow::Instance().Close();
+  // The about box is modal: the script closes it once it is up.
+  EXPECT_FALSE(w._AppleAboutKestrovaPhoto_Action());
+  EXPECT_FALSE(AboutBox::Exists());
+  EXPECT_FALSE(fw::testing::DialogScript::Shown().empty());
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// The About box: icon, name, version, build date and the maker's lines. It
+// has no buttons; a mouse press, Escape or Return closes it.
+#include <string>
+
+#include "framework/Canvas.h"
+#include "framework/Date.h"
+#include "framework/Label.h"
+#include "framework/Window.h"
+
+namespace fw {
+class Graphics;
+}
+
+class AboutBox : public fw::Window {
+ public:
+  AboutBox();
+
+  // The implicit instance, made on first use; the caller shows it with ShowModal.
+  static AboutBox& Instance();
+  static bool Exists();
+
+  // The build date the box shows. ui cannot reach the application object's
+  // own, so the program hands it in at start; until then the release build's.
+  static void SetBuildDate(const fw::Date& d);
+  static fw::Date BuildDate();
+
+  // The empty area of the window, under every other control: a press on it
+  // is a press on the window.
+  fw::Canvas Backdrop;
+  // Controls, in creation order.
+  fw::Label VersionNumber;
+  fw::Label BuildDateStatic;
+  fw::Label StaticText4;
+  fw::Label StaticText1;
+  fw::Label StaticText2;
+  fw::Canvas Canvas2;
+
+  void Canvas2_Paint(fw::Graphics& g);
+  bool Event_MouseDown(int x, int y);
+
+ protected:
+  void Event_Open() override;
+  bool Event_KeyDown(const std::string& key) override;
+};
