@@ -14,6 +14,7 @@ struct ScriptState {
   std::deque<Ref<FolderItem>> folders;
   std::vector<ShownDialog> shown;
   std::deque<std::function<void(Window&)>> windowActions;
+  int refusals = 0;  // hand-offs to the desktop still to be refused
 };
 
 ScriptState& State() {
@@ -35,6 +36,8 @@ void DialogScript::PushAnswer(int button) { State().answers.push_back(button); }
 
 void DialogScript::PushFolder(Ref<FolderItem> item) { State().folders.push_back(std::move(item)); }
 
+void DialogScript::RefuseNextHandOffs(int count) { State().refusals = count; }
+
 void DialogScript::PushWindowAction(std::function<void(Window&)> action) {
   State().windowActions.push_back(std::move(action));
 }
@@ -53,11 +56,21 @@ void DialogScript::Clear() {
   s.folders.clear();
   s.shown.clear();
   s.windowActions.clear();
+  s.refusals = 0;
 }
 
 }  // namespace testing
 
 namespace internal {
+
+bool ScriptedHandOff(const testing::ShownDialog& dialog, bool& opened) {
+  auto& s = testing::State();
+  if (!s.installed) return false;
+  s.shown.push_back(dialog);
+  opened = s.refusals <= 0;
+  if (s.refusals > 0) --s.refusals;
+  return true;
+}
 
 bool ScriptedNotice(const testing::ShownDialog& dialog) {
   auto& s = testing::State();

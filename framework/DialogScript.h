@@ -39,6 +39,10 @@ class DialogScript {
   // (unless the action closed it). With none queued the window is closed at once.
   static void PushWindowAction(std::function<void(Window&)> action);
 
+  // The next count ShowURL / Launch calls are recorded and refused, as a
+  // desktop without a browser or a handler would refuse them.
+  static void RefuseNextHandOffs(int count);
+
   static const std::vector<ShownDialog>& Shown();
   static std::vector<std::string> Messages();  // texts only, in order
   static void Clear();
@@ -54,6 +58,8 @@ namespace internal {
 bool ScriptedNotice(const testing::ShownDialog& dialog);
 bool ScriptedButton(const testing::ShownDialog& dialog, int defaultButton, int& answer);
 bool ScriptedFolder(const testing::ShownDialog& dialog, Ref<FolderItem>& answer);
+// ShowURL and Launch: recorded; opened tells whether the desktop took it.
+bool ScriptedHandOff(const testing::ShownDialog& dialog, bool& opened);
 // A modal window: recorded as kind "window" with its title when the script is installed.
 bool ScriptedModal(Window& w);
 // Runs the next queued window action, if any.

@@ -10,7 +10,8 @@
 namespace fw {
 
 bool ShowURL(const std::string& address) {
-  if (internal::ScriptedNotice({"showurl", address, {}, {}})) return true;
+  bool opened = false;
+  if (internal::ScriptedHandOff({"showurl", address, {}, {}}, opened)) return opened;
   QUrl url(internal::ToQ(address), QUrl::StrictMode);
   if (!url.isValid()) return false;
   return QDesktopServices::openUrl(url);
@@ -19,7 +20,8 @@ bool ShowURL(const std::string& address) {
 bool Launch(const FolderItem& file, bool /*activate*/) {
   // The desktop brings the opened application forward by itself.
   if (!file.Exists()) return false;
-  if (internal::ScriptedNotice({"launch", file.NativePath(), {}, {}})) return true;
+  bool opened = false;
+  if (internal::ScriptedHandOff({"launch", file.NativePath(), {}, {}}, opened)) return opened;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(internal::ToQ(file.NativePath())));
 }
 

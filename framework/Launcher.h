@@ -2,7 +2,8 @@
 // Handing things to the desktop: a web address to the user's browser, a file
 // to the application the desktop assigns to it. While the dialog script is
 // installed (tests) both are recorded, as kinds "showurl" and "launch" with
-// the address or the file's path, and nothing is opened.
+// the address or the file's path, and nothing is opened (the script may have
+// them refused).
 #include <string>
 
 namespace fw {

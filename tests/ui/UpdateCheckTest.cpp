@@ -261,6 +261,17 @@ TEST_F(NewVersionWindowTest, YesWithAnAddressThatCannotBeOpenedShowsIt) {
   EXPECT_TRUE(SearchOn());
 }
 
+TEST_F(NewVersionWindowTest, YesWhenTheDesktopCannotOpenThePageShowsItAndStays) {
+  NewVersionWindow& w = ShowSheet("");
+  DialogScript::RefuseNextHandOffs(1);
+  w.YesButton.Push();
+  ASSERT_EQ(DialogScript::Shown().size(), 2u);
+  EXPECT_EQ(DialogScript::Shown()[0].kind, "showurl");
+  EXPECT_EQ(DialogScript::Shown()[1].kind, "msgbox");
+  EXPECT_NE(DialogScript::Shown()[1].message.find("https://example.com/dl"), std::string::npos);
+  EXPECT_TRUE(SearchOn());  // the program goes on
+}
+
 TEST_F(NewVersionWindowTest, AnyCloseStartsTheSearch) {
   // As the application's quit closes it.
   ShowSheet("").Close();
