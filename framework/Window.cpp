@@ -28,6 +28,7 @@ namespace fw {
 
 namespace {
 Window* gMenuHost = nullptr;  // the document window that shows the application's menu bar
+int gOpenWindows = 0;         // opened and not yet closed
 }
 
 // Calls the window's protected events for the native side.
@@ -251,6 +252,7 @@ Window::Window() : impl_(std::make_unique<Impl>()) {
 }
 
 Window::~Window() {
+  if (opened_) --gOpenWindows;
   internal::RemoveMenuBarListener(impl_->menuListener);
   if (gMenuHost == this) gMenuHost = nullptr;
   if (impl_->modalLoop) impl_->modalLoop->quit();
@@ -404,6 +406,7 @@ void Window::Open() {
     return;
   }
   opened_ = true;
+  ++gOpenWindows;
   closing_ = false;
   if (frame_ == WindowFrame::Document && !gMenuHost && impl_->frame) {
     gMenuHost = this;
@@ -488,6 +491,7 @@ void Window::Close() {
       InstallMenuBar(f, false);
     }
   }
+  if (opened_) --gOpenWindows;
   opened_ = false;
   if (auto forget = std::move(onForget_)) {
     onForget_ = nullptr;
@@ -645,6 +649,8 @@ void Window::Maximize() {
   if (!impl_->frame) return;
   impl_->frame->setWindowState(impl_->frame->windowState() | Qt::WindowMaximized);
 }
+
+int Window::WindowCount() { return gOpenWindows; }
 
 int Window::ScreenCount() {
   if (!QApplication::instance()) return 0;

@@ -77,6 +77,9 @@ class Window {
   // The Tab key visits these controls in this order (each is made to take focus).
   void SetTabOrder(const std::vector<Control*>& order);
 
+  // The windows open now (made, opened and not yet closed), shown or not.
+  static int WindowCount();
+
   // Screens: available width and height of screen i (0-based).
   static int ScreenCount();
   static int ScreenAvailableWidth(int i);

@@ -76,10 +76,10 @@ void MainWindow::Event_Open() {
 
   ReadPrefs();
   Module1::VerifyServiceInstalled();
-  if (Module1::AutoCheckVersion)
-    CheckVersion();
-  else
-    StartDeviceSearch();
+  // The device search never waits for the update check: a slow or silent
+  // server would keep the iPod from showing.
+  StartDeviceSearch();
+  if (Module1::AutoCheckVersion) CheckVersion();
 
   CheckForFileFlag("displayiphonebuffer", MobileDevice::displayiPhoneBuffer);
   bool interfaceFlag = false;

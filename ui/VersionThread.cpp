@@ -8,13 +8,12 @@
 #include "framework/Exceptions.h"
 #include "framework/FolderItem.h"
 #include "framework/MsgBox.h"
+#include "framework/Thread.h"
+#include "framework/Window.h"
+#include "library/MobileDeviceState.h"
 #include "library/Module1.h"
-#include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
 #include "ui/NewVersionWindow.h"
-#include "ui/NoiPodFoundWindow.h"
-#include "ui/ProgressWindowMain.h"
-#include "ui/SettingsWindow.h"
 
 const char* const VersionThread::kVersionFileName = "kestrova_photo_version.txt";
 
@@ -91,11 +90,9 @@ std::vector<uint64_t> VersionParts(const std::string& v) {
   return parts;
 }
 
-// Any other window open (the log window aside) keeps the offer back until it closes.
-bool OtherWindowsOpen() {
-  return SettingsWindow::Exists() || AboutBox::Exists() || ProgressWindowMain::Exists() ||
-         NoiPodFoundWindow::Exists();
-}
+// Any other window open keeps the offer back until it closes; the device
+// log window, when in use, may stay.
+bool OtherWindowsOpen() { return fw::Window::WindowCount() > (MobileDevice::displayiPhoneBuffer ? 2 : 1); }
 
 void StartSearch() {
   if (MainWindow::Exists()) MainWindow::Instance().StartDeviceSearch();

@@ -33,6 +33,10 @@ TEST(DemoRunTest, TheDemoiPodIsFoundAndLoadedAtStart) {
   ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
   ::setenv("KESTROVA_VOLUMES", KESTROVA_DEMO_LIBRARY, 1);
   ::setenv("KESTROVA_APP_DIR", KESTROVA_SOURCE_DIR, 1);
+  // The update check at start goes to an address that never answers: the
+  // iPod must show without waiting for it.
+  ::setenv("KESTROVA_UPDATE_CHECK", "on", 1);
+  ::setenv("KESTROVA_WEB_HOST", "10.255.255.1", 1);
 
   const double start = fw::System::Microseconds();
   Startup::Run();

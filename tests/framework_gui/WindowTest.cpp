@@ -464,3 +464,22 @@ TEST(WindowTest, ShowOfAModalFrameReturnsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowTest, WindowCountCountsOpenWindows) {
+  const int before = fw::Window::WindowCount();
+  {
+    CountingWindow a;
+    CountingWindow b;
+    EXPECT_EQ(fw::Window::WindowCount(), before);  // made, not opened
+    a.Open();
+    b.Open();
+    EXPECT_EQ(fw::Window::WindowCount(), before + 2);
+    a.Close();
+    EXPECT_EQ(fw::Window::WindowCount(), before + 1);
+  }  // b goes while open
+  EXPECT_EQ(fw::Window::WindowCount(), before);
+}
+
+}  // namespace
