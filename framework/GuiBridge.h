@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -76,6 +77,10 @@ T* MakeControlWidget(Window& w, Args&&... args) {
 void BeginPaint();
 void EndPaint();
 bool InPaint();
+
+// The middle of a scroll bar's or slider's thumb, in window coordinates;
+// false without a native widget.
+bool ThumbCenter(Control& c, QStyle::ComplexControl kind, QStyle::SubControl thumb, int& x, int& y);
 
 // Left and Right pressed in w go to its window's KeyDown instead.
 void PassArrowKeysToWindow(QWidget* w);

@@ -1,6 +1,9 @@
 #include "framework/RangeControl.h"
 
 #include <QAbstractSlider>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <algorithm>
 
 #include "framework/GuiBridge.h"
@@ -71,4 +74,29 @@ void RangeControl::SetLiveScroll(bool live) {
   if (auto* s = RangeOf(*this)) s->setTracking(live);
 }
 
+namespace internal {
+
+bool ThumbCenter(Control& c, QStyle::ComplexControl kind, QStyle::SubControl thumb, int& x, int& y) {
+  QAbstractSlider* q = RangeOf(c);
+  if (!q) return false;
+  QStyleOptionSlider opt;
+  opt.initFrom(q);
+  opt.subControls = QStyle::SC_All;
+  opt.orientation = q->orientation();
+  opt.minimum = q->minimum();
+  opt.maximum = q->maximum();
+  opt.sliderPosition = q->sliderPosition();
+  opt.sliderValue = q->value();
+  opt.singleStep = q->singleStep();
+  opt.pageStep = q->pageStep();
+  opt.upsideDown = q->invertedAppearance();
+  if (auto* slider = qobject_cast<QSlider*>(q)) opt.tickPosition = slider->tickPosition();
+  if (q->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
+  QRect r = q->style()->subControlRect(kind, &opt, thumb, q);
+  x = c.Left() + r.center().x();
+  y = c.Top() + r.center().y();
+  return true;
+}
+
+}  // namespace internal
 }  // namespace fw

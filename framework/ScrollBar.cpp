@@ -4,8 +4,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionSlider>
-#include <algorithm>
 
 #include "framework/GuiBridge.h"
 
@@ -13,7 +11,6 @@ namespace fw {
 
 namespace {
 
-QScrollBar* BarOf(Control& c) { return c.impl() ? static_cast<QScrollBar*>(c.impl()->widget.data()) : nullptr; }
 
 // Hands the mouse to the owner's handlers first; a claimed press never
 // reaches the native bar, so it does not scroll.
@@ -94,24 +91,7 @@ ScrollBar::ScrollBar(Window& parent, int left, int top, int width, int height)
 namespace testing {
 
 bool ThumbCenter(ScrollBar& bar, int& x, int& y) {
-  QScrollBar* q = BarOf(bar);
-  if (!q) return false;
-  QStyleOptionSlider opt;
-  opt.initFrom(q);
-  opt.subControls = QStyle::SC_All;
-  opt.orientation = q->orientation();
-  opt.minimum = q->minimum();
-  opt.maximum = q->maximum();
-  opt.sliderPosition = q->sliderPosition();
-  opt.sliderValue = q->value();
-  opt.singleStep = q->singleStep();
-  opt.pageStep = q->pageStep();
-  opt.upsideDown = q->invertedAppearance();
-  if (q->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
-  QRect r = q->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, q);
-  x = bar.Left() + r.center().x();
-  y = bar.Top() + r.center().y();
-  return true;
+  return internal::ThumbCenter(bar, QStyle::CC_ScrollBar, QStyle::SC_ScrollBarSlider, x, y);
 }
 
 }  // namespace testing
