@@ -21,6 +21,7 @@
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "tests/ui/LibraryTables.h"
+#include "tests/ui/ScopedEnv.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -45,15 +46,9 @@ class MainWindowAlbumListTest : public ::testing::Test {
     Module1::ResetToStartValues();
     tables::Clear();
     config = fixtures::MakeTempFolder("kp-albumlist");
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    oldConfig = old ? old : "";
-    hadConfig = old != nullptr;
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    env.Set("XDG_CONFIG_HOME", config);
     // The icons and check boxes, from the source tree's resources folder.
-    const char* app = std::getenv("KESTROVA_APP_DIR");
-    oldAppDir = app ? app : "";
-    hadAppDir = app != nullptr;
-    ::setenv("KESTROVA_APP_DIR", KESTROVA_SOURCE_DIR, 1);
+    env.Set("KESTROVA_APP_DIR", KESTROVA_SOURCE_DIR);
     Win().FindiPodTimer.SetMode(fw::Timer::ModeOff);
     SetCursor(Cursor::Arrow);
   }
@@ -61,10 +56,6 @@ class MainWindowAlbumListTest : public ::testing::Test {
     SetCursor(Cursor::Arrow);
     if (MainWindow::Exists()) MainWindow::Instance().Close();
     fw::Thread::Sleep(0);
-    if (hadConfig) ::setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
-    if (hadAppDir) ::setenv("KESTROVA_APP_DIR", oldAppDir.c_str(), 1);
-    else ::unsetenv("KESTROVA_APP_DIR");
     fixtures::RemoveTree(config);
     tables::Clear();
     Module1::ResetToStartValues();
@@ -95,8 +86,8 @@ class MainWindowAlbumListTest : public ::testing::Test {
     return armed;
   }
 
-  std::string config, oldConfig, oldAppDir;
-  bool hadConfig = false, hadAppDir = false;
+  ScopedEnv env;
+  std::string config;
 };
 
 // The pixels of a w x h block at (x, y).

@@ -16,6 +16,7 @@
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "tests/ui/LibraryTables.h"
+#include "tests/ui/ScopedEnv.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -25,23 +26,18 @@ class MainWindowLayoutTest : public ::testing::Test {
   void SetUp() override {
     Module1::ResetToStartValues();
     config = fixtures::MakeTempFolder("kp-layout");
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    oldConfig = old ? old : "";
-    hadConfig = old != nullptr;
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    env.Set("XDG_CONFIG_HOME", config);
     MainWindow::Instance().FindiPodTimer.SetMode(fw::Timer::ModeOff);
   }
   void TearDown() override {
     if (MainWindow::Exists()) MainWindow::Instance().Close();
     fw::Thread::Sleep(0);
-    if (hadConfig) ::setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
     fixtures::RemoveTree(config);
     tables::Clear();
     Module1::ResetToStartValues();
   }
-  std::string config, oldConfig;
-  bool hadConfig = false;
+  ScopedEnv env;
+  std::string config;
 };
 
 struct Box {

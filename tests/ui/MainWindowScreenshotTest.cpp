@@ -19,6 +19,7 @@
 #include "library/PhotoPath.h"
 #include "tests/fixtures/DemoLibrary.h"
 #include "tests/fixtures/IpodLibrary.h"
+#include "tests/ui/ScopedEnv.h"
 #include "ui/BuildListThread.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgressWindowMain.h"
@@ -45,12 +46,11 @@ TEST(MainWindowScreenshot, DemoLibraryLoaded) {
   Module1::ResetToStartValues();
   const std::string config = fixtures::MakeTempFolder("kp-shot-config");
   const std::string volume = fixtures::MakeTempFolder("kp-shot");
-  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
-  const std::string keptConfig = oldConfig ? oldConfig : "";
-  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  ::setenv("KESTROVA_VOLUMES", volume.c_str(), 1);
+  ScopedEnv env;
+  env.Set("XDG_CONFIG_HOME", config);
+  env.Set("KESTROVA_VOLUMES", volume);
   // The program's pictures, from the source tree's resources folder.
-  ::setenv("KESTROVA_APP_DIR", KESTROVA_SOURCE_DIR, 1);
+  env.Set("KESTROVA_APP_DIR", KESTROVA_SOURCE_DIR);
   fixtures::WriteDemoLibrary(volume);
   int index = -1;
   for (int i = 0; i < fw::VolumeCount(); ++i)
@@ -93,10 +93,6 @@ TEST(MainWindowScreenshot, DemoLibraryLoaded) {
 
   w.Close();
   fw::Thread::Sleep(0);
-  ::unsetenv("KESTROVA_VOLUMES");
-  ::unsetenv("KESTROVA_APP_DIR");
-  if (oldConfig) ::setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
-  else ::unsetenv("XDG_CONFIG_HOME");
   fixtures::RemoveTree(volume);
   fixtures::RemoveTree(config);
   Module1::ResetToStartValues();

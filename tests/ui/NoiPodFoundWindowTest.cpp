@@ -12,6 +12,7 @@
 #include "framework/Window.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
+#include "tests/ui/ScopedEnv.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -22,10 +23,7 @@ class NoiPodFoundWindowTest : public ::testing::Test {
     Module1::ResetToStartValues();
     // The main window reads and writes its preferences: keep them out of the user's.
     config = fixtures::MakeTempFolder("kp-noipod");
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    oldConfig = old ? old : "";
-    hadConfig = old != nullptr;
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    env.Set("XDG_CONFIG_HOME", config);
     MainWindow::Instance().FindiPodTimer.SetMode(fw::Timer::ModeOff);
     Module1::NoiPodFoundWindowIsOpen = true;
   }
@@ -33,13 +31,11 @@ class NoiPodFoundWindowTest : public ::testing::Test {
     if (NoiPodFoundWindow::Exists()) NoiPodFoundWindow::Instance().Close();
     if (MainWindow::Exists()) MainWindow::Instance().Close();
     fw::Thread::Sleep(0);
-    if (hadConfig) ::setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
     fixtures::RemoveTree(config);
     Module1::ResetToStartValues();
   }
-  std::string config, oldConfig;
-  bool hadConfig = false;
+  ScopedEnv env;
+  std::string config;
 };
 
 TEST_F(NoiPodFoundWindowTest, LayoutAndButtons) {
