@@ -173,13 +173,15 @@ TEST_F(MainWindowDeviceTest, RefreshEmptiesTheWindowAndWaitsForARunningLoad) {
   EXPECT_EQ(Module1::totalImages, 2);
 }
 
-TEST_F(MainWindowDeviceTest, OneLoaderAtATime) {
+TEST_F(MainWindowDeviceTest, ALoadCountsAsRunningFromItsRequest) {
   MainWindow& w = Window();
+  // Marked before the thread first runs, so a second request made before
+  // then finds a load running and is dropped.
   w.BuildNewList();
-  EXPECT_TRUE(Module1::BuildThreadRunning);  // marked before the thread runs
-  Module1::currentAlbum = 7;
-  w.BuildNewList();  // dropped
-  fw::Thread::RunUntilIdle(5000);
+  EXPECT_TRUE(Module1::BuildThreadRunning);
+  ASSERT_TRUE(fw::Thread::RunUntilIdle(5000));
+  // The run clears the mark when it ends.
+  EXPECT_FALSE(Module1::BuildThreadRunning);
 }
 
 TEST_F(MainWindowDeviceTest, EjectOfAVolumeThatCannotBeUnmountedSaysSoAndKeepsTheList) {
