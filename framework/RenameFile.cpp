@@ -21,11 +21,11 @@ void SyncPath(const std::string& path, int flags) {
 }
 }  // namespace
 
-bool RenameFile(const FolderItem& from, const FolderItem& to) {
-  SyncPath(from.NativePath(), O_RDONLY);
+bool RenameFile(const FolderItem& from, const FolderItem& to, bool sync) {
+  if (sync) SyncPath(from.NativePath(), O_RDONLY);
   if (std::rename(from.NativePath().c_str(), to.NativePath().c_str()) != 0) return false;
   auto parent = to.Parent();
-  if (parent) SyncPath(parent->NativePath(), O_RDONLY | O_DIRECTORY);
+  if (sync && parent) SyncPath(parent->NativePath(), O_RDONLY | O_DIRECTORY);
   return true;
 }
 

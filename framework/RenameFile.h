@@ -5,8 +5,10 @@ namespace fw {
 
 class FolderItem;
 
-// Flushes from to disk and renames it to to, replacing to in one step; the
-// two must be on the same file system. False (and nothing changed) on failure.
-bool RenameFile(const FolderItem& from, const FolderItem& to);
+// Renames from to to, replacing to in one step; the two must be on the same
+// file system. With sync, from's bytes reach the disk before the rename and
+// the rename before the return (what a replaced file needs to survive a
+// crash). False (and nothing changed) on failure, errno telling why.
+bool RenameFile(const FolderItem& from, const FolderItem& to, bool sync = true);
 
 }  // namespace fw

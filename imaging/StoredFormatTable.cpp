@@ -48,8 +48,8 @@ std::vector<StoredFormat> MakeStandardRows() {
 
   // The 32-bit screen keeps the record's second size in column 2, and no
   // 320 x 240 5-6-5 screen replaces it.
-  StoredFormat s307200 = Rgb(307200, 0, 320, 240, PixelLayout::BGRX32, false, StoredView::Screen,
-                             kUsedByPreview | kUsedByCopy | kFiledByPhotoDatabase, &Module1::DrawRGB_32BPP);
+  StoredFormat s307200 = Rgb(307200, 0, 320, 240, PixelLayout::BGRX32, false, StoredView::Screen, kScreenUsers,
+                             &Module1::DrawRGB_32BPP);
   s307200.sizeFromAlternative = true;
   s307200.rank = 3;
   rows.push_back(s307200);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Folders depend one way: framework <- imaging <- library <- device <- ui <- app,
+# Folders depend one way: framework <- imaging <- library <- device <- export <- ui <- app,
 # rtf on framework alone. Every folder shares one include path, so a lower
 # folder including a higher one's header would build; this says so instead.
 set -euo pipefail

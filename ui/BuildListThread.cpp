@@ -145,15 +145,22 @@ BuildListThread::LibraryFile BuildListThread::ChooseLibraryFile() {
     if (!Module1::iPodFound && !MobileDevice::connected && !Module1::MobileDeviceFound) return choice;
   }
 
+  // The kind of library is this load's: a flag left from an earlier device
+  // would send a Photo Database to the iOS reader and fetches astray.
   if (MobileDevice::connected) {
     if (MobileDevice::databaseReady) {
       auto temporary = TemporaryFolder();
+      auto sqlCopy = temporary->Child("PhotoData");
+      sqlCopy = sqlCopy ? sqlCopy->Child("Photos.sqlite") : nullptr;
+      MobileDevice::PhotoLibraryIsSQL = sqlCopy && sqlCopy->Exists();
       choice.file = MobileDevice::PhotoLibraryIsSQL ? ChildOf(ChildOf(temporary, "PhotoData"), "Photos.sqlite")
                                                     : ChildOf(temporary, "Photo Database");
     }
   } else if (Module1::MobileDeviceFound) {
+    MobileDevice::PhotoLibraryIsSQL = false;
     if (DeviceToolHasPhotoDatabase()) choice.file = ChildOf(TemporaryFolder(), "Photo Database");
   } else {
+    MobileDevice::PhotoLibraryIsSQL = false;
     if (!HasChosenDeviceRow()) return choice;
     // The chosen row's volume, found again by its mount point: its index
     // may have shifted since it was listed.
@@ -282,6 +289,8 @@ void BuildListThread::PopulateAlbums() {
     Module1::currentPreview = Cell(Module1::aAlbumImages, album, 0);
     if (album <= Module1::aAlbumSelected.UBound()) Module1::aAlbumSelected(album) = 1;
     MainWindow& w = MainWindow::Instance();
+    // A picture of the library before is no preview of this one.
+    w.SetPreviewPicture(nullptr, -1);
     w.DrawPreview(Module1::currentPreview);
     w.ScrollBar1.SetPageStep(PageStepFor(w.AlbumCanvas.Height(), Module1::thumbSpacing));
   } catch (const fw::NilObjectException&) {

@@ -227,6 +227,9 @@ MainWindow::MainWindow()
     if (!text.empty()) fw::MsgBox(text);
   };
 
+  previewRetryTimer_.SetPeriod(50);
+  previewRetryTimer_.Action = [this] { DrawPreview(Module1::currentPreview); };
+
   AddMenuHandlers();
   DeviceMenu::Register(this);
 }

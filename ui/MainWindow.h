@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/CheckBox.h"
 #include "framework/HTTPSocket.h"
@@ -156,10 +157,16 @@ class MainWindow : public fw::Window, public DeviceMenu {
 
   // --- Photo information, preview fetch, Quick Save -----------------------------
   void PhotoInfoCanvas_Paint(fw::Graphics& g);
+  // The five lines of the information panel as it draws them now: name,
+  // resolution, two dates and rating of the previewed photo, or the fixed
+  // "Unknown" lines while no library is shown.
+  std::vector<std::string> PhotoInfoLines() const;
   // Fetches the photo's version named by PreviewSizePopup into previewPic and
   // repaints the pane and the information panel.
   void DrawPreview(int32_t photo);
   void QuickSaveButton_Action();
+  // previewPic becomes picture, the preview of photo.
+  void SetPreviewPicture(const fw::Ref<fw::Picture>& picture, int32_t photo);
 
   // --- Device choice, toolbar, refresh -------------------------------------------
   void VolumePopup_Change();
@@ -286,6 +293,10 @@ class MainWindow : public fw::Window, public DeviceMenu {
   bool albumCanvasFailureShown_ = false;
   fw::Timer paintMessageTimer_;
   fw::Timer firstSearchTimer_;
+  // Runs a preview asked for while another fetch was under way.
+  fw::Timer previewRetryTimer_;
+  // The photo whose picture previewPic is (-1: none known).
+  int32_t previewPicPhoto_ = -1;
   std::string pendingPaintMessage_;
   // The fitted preview cache: the picture it was made from and the size.
   fw::Ref<fw::Picture> fittedPic_;

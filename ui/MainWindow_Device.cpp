@@ -5,12 +5,14 @@
 
 #include "device/DevicePreparation.h"
 #include "device/iPodSearch.h"
+#include "export/StoredVersionFetch.h"
 #include "framework/Exceptions.h"
 #include "framework/MsgBox.h"
 #include "framework/Timer.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "ui/BuildListThread.h"
+#include "ui/CopyThread.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsWindow.h"
 #include "ui/ShuffleAttachedWindow.h"
@@ -52,7 +54,13 @@ void MainWindow::BuildNewList() {
 void MainWindow::RefreshButton_Action() { RefreshAction(); }
 
 void MainWindow::CopyButton_Action() {
-  // The copy run comes with the export work.
+  if (Module1::totalImages < 1 || Module1::numSelectedImages() < 1) return;
+  // One run at a time: a second one would share the device and the names.
+  if (CopyThread::Running() || StoredVersionFetch::Busy()) {
+    fw::MsgBox(CopyThread::kBusy());
+    return;
+  }
+  std::make_shared<CopyThread>()->Run();
 }
 
 void MainWindow::SettingsButton_Action() {

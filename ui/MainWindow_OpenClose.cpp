@@ -11,6 +11,7 @@
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "device/DevicePreparation.h"
+#include "export/TemporaryFetchFile.h"
 #include "ui/MainWindow.h"
 #include "ui/PictureResources.h"
 
@@ -115,6 +116,13 @@ void MainWindow::DeleteTempFiles() {
     auto item = temporary->Child(name);
     if (item && item->Exists()) item->Delete();
   }
+  // The fetch files of single photos, each named after its fetch.
+  std::vector<fw::Ref<fw::FolderItem>> fetched;
+  for (int i = 1, n = temporary->Count(); i <= n; ++i)
+    if (auto entry = temporary->Item(i); entry && entry->Name().rfind(TemporaryFetchFile::kPrefix, 0) == 0)
+      fetched.push_back(entry);
+  for (auto& entry : fetched)
+    if (!entry->Directory()) entry->Delete();
   DeleteFolder(temporary->Child("PhotoData"));
 }
 

@@ -9,6 +9,7 @@
 #include "framework/Color.h"
 #include "framework/Graphics.h"
 #include "framework/Picture.h"
+#include "export/StoredVersionFetch.h"
 #include "library/Module1.h"
 #include "ui/MainWindow.h"
 #include "ui/PictureResources.h"
@@ -186,4 +187,38 @@ void MainWindow::PreviewAlbumPosition(int64_t position) {
   Module1::currentPreview = Module1::aAlbumImages(Module1::currentAlbum, position);
   DrawPreview(Module1::currentPreview);
   AlbumCanvas.Refresh();
+}
+
+void MainWindow::DrawPreview(int32_t photo) {
+  if (Module1::totalImages <= 0) return;
+  if (StoredVersionFetch::Busy()) {
+    // Another fetch waits for the device; the photo asked for last is
+    // previewed once it is done.
+    previewRetryTimer_.SetMode(fw::Timer::ModeSingle);
+    return;
+  }
+  StoredVersionFetch fetch;
+  const FetchedVersion fetched = fetch.Fetch(photo, StoredVersionFetch::ChooseVersion(photo, PreviewSizePopup.Text()));
+  switch (fetched.outcome) {
+    case FetchOutcome::Picture:
+      SetPreviewPicture(fetched.picture, photo);
+      PreviewCanvas.Refresh();
+      break;
+    case FetchOutcome::NoPicture:
+    case FetchOutcome::NotFetched:
+      // The pane never shows one photo while the panel describes another.
+      if (previewPicPhoto_ != photo && Module1::previewPic) {
+        SetPreviewPicture(nullptr, photo);
+        PreviewCanvas.Refresh();
+      } else if (fetched.outcome == FetchOutcome::NoPicture) {
+        PreviewCanvas.Refresh();
+      }
+      break;
+  }
+  PhotoInfoCanvas.Refresh();
+}
+
+void MainWindow::SetPreviewPicture(const fw::Ref<fw::Picture>& picture, int32_t photo) {
+  Module1::previewPic = picture;
+  previewPicPhoto_ = photo;
 }

@@ -29,8 +29,7 @@ TEST(StoredFormatTable, EveryRowDecodesAtItsSize) {
       {77440, 0, 220, 176, PixelLayout::RGB565Turned, true, StoredView::Screen, kScreen, &Module1::DrawRGB565_90},
       {153600, 0, 320, 240, PixelLayout::RGB565, false, StoredView::Screen, kScreen, &Module1::DrawRGB565},
       {153600, 1083, 240, 320, PixelLayout::RGB565, false, StoredView::Screen, kScreen, &Module1::DrawRGB565},
-      {307200, 0, 320, 240, PixelLayout::BGRX32, false, StoredView::Screen,
-       kUsedByPreview | kUsedByCopy | kFiledByPhotoDatabase, &Module1::DrawRGB_32BPP},
+      {307200, 0, 320, 240, PixelLayout::BGRX32, false, StoredView::Screen, kScreen, &Module1::DrawRGB_32BPP},
       {524288, 0, 512, 512, PixelLayout::RGB565, false, StoredView::Screen, kScreen, &Module1::DrawRGB565},
       {614400, 0, 640, 480, PixelLayout::RGB555, false, StoredView::Screen, kScreen, &Module1::DrawRGB555},
       {2520, 0, 42, 30, PixelLayout::RGB565, false, StoredView::Thumbnail, kBoth, &Module1::DrawRGB565},
@@ -92,7 +91,7 @@ TEST(StoredFormatTable, UnknownSizesAndCallers) {
   const StoredFormatTable& t = StoredFormatTable::Standard();
   for (int32_t size : {0, -1, 1, 518400, 46465, 8191, 22880}) EXPECT_EQ(t.BySize(size, 0), nullptr) << size;
   // Each caller decodes only its own rows.
-  EXPECT_EQ(t.ForUser(307200, 0, kUsedByQuickSave), nullptr);
+  EXPECT_NE(t.ForUser(307200, 0, kUsedByQuickSave), nullptr);
   EXPECT_NE(t.ForUser(307200, 0, kUsedByPreview), nullptr);
   EXPECT_EQ(t.ForUser(12800, 0, kUsedBySQLCreateThumbPics), nullptr);
   EXPECT_EQ(t.ForUser(38400, 0, kUsedBySQLCreateThumbPics), nullptr);

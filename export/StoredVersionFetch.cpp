@@ -1,0 +1,322 @@
+#include "export/StoredVersionFetch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <strings.h>
+
+#include "device/MobileDevice.h"
+#include "device/iPhoneShell.h"
+#include "framework/Application.h"
+#include "framework/BinaryStream.h"
+#include "framework/Color.h"
+#include "framework/Graphics.h"
+#include "framework/Thread.h"
+#include "imaging/Module1Decoders.h"
+#include "imaging/StoredFormatTable.h"
+#include "library/Module1.h"
+#include "library/PhotoPath.h"
+
+namespace {
+
+// A cell of a record table, 0 outside it.
+int32_t Cell(const fw::Array2D<int32_t>& table, int64_t row, int64_t column) {
+  return row >= 0 && row <= table.UBound(1) && column <= table.UBound(2) ? table(row, column) : 0;
+}
+
+const std::string& Text(const fw::Array<std::string>& table, int64_t row) {
+  static const std::string kEmpty;
+  return row >= 0 && row <= table.UBound() ? table(row) : kEmpty;
+}
+
+bool SameText(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
+
+// The wait pointer while files are read, the standard pointer after.
+class WaitPointer {
+ public:
+  WaitPointer() { Set(fw::MouseCursorKind::Watch); }
+  ~WaitPointer() { Set(fw::MouseCursorKind::Arrow); }
+
+ private:
+  static void Set(fw::MouseCursorKind kind) {
+    if (auto* app = fw::Application::Instance()) app->SetMouseCursor(kind);
+  }
+};
+
+// One fetch at a time. On a cooperative thread a second fetch waits its turn;
+// on the event loop it is refused, as waiting there would stall the fetch it
+// waits for.
+class FetchTurn {
+ public:
+  explicit FetchTurn(int& active) : active_(active) {
+    if (active_ > 0 && fw::Thread::Current())
+      while (active_ > 0) fw::Thread::Sleep(10);
+    granted_ = active_ == 0;
+    if (granted_) ++active_;
+  }
+  ~FetchTurn() {
+    if (granted_) --active_;
+  }
+  bool Granted() const { return granted_; }
+
+ private:
+  int& active_;
+  bool granted_ = false;
+};
+
+fw::Ref<fw::FolderItem> TemporaryChild(const std::string& name) {
+  auto temporary = fw::SpecialFolder::Temporary();
+  return temporary ? temporary->Child(name) : nullptr;
+}
+
+// The copy of the device's library that the iOS sources need.
+fw::Ref<fw::FolderItem> LibraryCopy(bool sqlAllowed) {
+  if (sqlAllowed && MobileDevice::PhotoLibraryIsSQL) {
+    auto folder = TemporaryChild("PhotoData");
+    return folder ? folder->Child("Photos.sqlite") : nullptr;
+  }
+  return TemporaryChild("Photo Database");
+}
+
+// No stored version comes near this; a record that claims more is damaged.
+constexpr int32_t kSliceLimit = 64 << 20;
+
+bool ToolServes() { return !MobileDevice::connected && Module1::MobileDeviceFound; }
+
+}  // namespace
+
+StoredVersionKind StoredVersionFetch::ChooseVersion(int32_t p, const std::string& name) {
+  if (Cell(Module1::aVideoInfo, p, 0) != 0 && SameText(name, kTVOutput)) return StoredVersionKind::TVOutput;
+  if (Cell(Module1::aFullScrInfo, p, 0) != 0 && SameText(name, kScreen)) return StoredVersionKind::Screen;
+  if (Cell(Module1::aFullScrInfo, p, 0) != 0 && SameText(name, kHighResolution))
+    return StoredVersionKind::HighResolution;
+  if (!Text(Module1::aFullResFile, p).empty() && SameText(name, kFullResolution))
+    return StoredVersionKind::FullResolution;
+  return StoredVersionKind::None;
+}
+
+FetchedVersion StoredVersionFetch::Fetch(int32_t photo, StoredVersionKind kind) {
+  if (kind == StoredVersionKind::None || photo < 0 || photo >= Module1::totalImages) return {};
+  FetchTurn turn(active_);
+  if (!turn.Granted()) {
+    FetchedVersion busy;
+    busy.busy = true;
+    return busy;
+  }
+  switch (kind) {
+    case StoredVersionKind::TVOutput: return FetchTV(photo);
+    case StoredVersionKind::Screen: return FetchScreen(photo);
+    case StoredVersionKind::HighResolution: return FetchHighResolution(photo);
+    case StoredVersionKind::FullResolution: return FetchFullResolution(photo);
+    case StoredVersionKind::None: break;
+  }
+  return {};
+}
+
+FetchedVersion StoredVersionFetch::FetchTV(int32_t p) {
+  FetchedVersion r;
+  auto source = VersionSource(StoredVersionKind::TVOutput, p);
+  if (!source || !source->Exists()) return r;
+  auto block = FetchVersionSlice(Module1::aVideoInfo, Module1::aVideoFile, p, false, r.timedOut);
+  r.outcome = FetchOutcome::NoPicture;
+  if (!block) return r;
+  r.picture = DecodeTVVersion(*block, p);
+  r.outcome = FetchOutcome::Picture;
+  return r;
+}
+
+FetchedVersion StoredVersionFetch::FetchScreen(int32_t p) {
+  FetchedVersion r;
+  auto source = VersionSource(StoredVersionKind::Screen, p);
+  if (!source || !source->Exists()) return r;
+  r.outcome = FetchOutcome::NoPicture;
+  const int32_t size = Cell(Module1::aFullScrInfo, p, 2), format = Cell(Module1::aFullScrInfo, p, 0);
+  // A size no screen row decodes gives no picture; its bytes are not worth reading.
+  const StoredFormat* row = StoredFormatTable::Standard().ForUser(size, format, kUsedByPreview);
+  if (!row || row->view != StoredView::Screen || !row->decoder) return r;
+  auto block = FetchVersionSlice(Module1::aFullScrInfo, Module1::aFullScrFile, p, true, r.timedOut);
+  if (!block) return r;
+  r.picture = DecodeScreenVersion(*block, size, format);
+  if (r.picture) r.outcome = FetchOutcome::Picture;
+  return r;
+}
+
+FetchedVersion StoredVersionFetch::FetchHighResolution(int32_t p) {
+  FetchedVersion r;
+  auto source = VersionSource(StoredVersionKind::HighResolution, p);
+  if (!source || !source->Exists()) return r;
+  r.file = FetchVersionFile(Text(Module1::aFullScrFile, p), r.timedOut);
+  r.outcome = FetchOutcome::Picture;
+  if (r.file && r.file->HasData()) {
+    WaitPointer wait;
+    r.picture = fw::Picture::Open(r.file->Item());
+    return r;
+  }
+  r.file = nullptr;
+  r.picture = MissingFilePicture("High Resolution File");
+  r.placeholder = true;
+  if (!r.picture) r.outcome = FetchOutcome::NoPicture;
+  return r;
+}
+
+FetchedVersion StoredVersionFetch::FetchFullResolution(int32_t p) {
+  FetchedVersion r;
+  auto file = VersionSource(StoredVersionKind::FullResolution, p);
+  if (!file) return r;
+  r.outcome = FetchOutcome::Picture;
+  if (file->Exists()) {
+    WaitPointer wait;
+    r.picture = fw::Picture::Open(*file);
+    return r;
+  }
+  r.picture = MissingFilePicture("Full Resolution File");
+  r.placeholder = true;
+  if (!r.picture) r.outcome = FetchOutcome::NotFetched;
+  return r;
+}
+
+fw::Ref<fw::FolderItem> StoredVersionFetch::VersionSource(StoredVersionKind kind, int32_t p) {
+  switch (kind) {
+    case StoredVersionKind::TVOutput:
+      return MobileDevice::connected ? LibraryCopy(false) : DiskModeFile(Text(Module1::aVideoFile, p));
+    case StoredVersionKind::Screen:
+      return MobileDevice::connected || Module1::MobileDeviceFound ? LibraryCopy(false)
+                                                                   : DiskModeFile(Text(Module1::aFullScrFile, p));
+    case StoredVersionKind::HighResolution:
+      return MobileDevice::connected || Module1::MobileDeviceFound ? LibraryCopy(true)
+                                                                   : DiskModeFile(Text(Module1::aFullScrFile, p));
+    case StoredVersionKind::FullResolution: return DiskModeFile(Text(Module1::aFullResFile, p));
+    case StoredVersionKind::None: break;
+  }
+  return nullptr;
+}
+
+fw::Ref<fw::FolderItem> StoredVersionFetch::DiskModeFile(const std::string& stored) {
+  if (stored.empty()) return nullptr;
+  fw::Ref<fw::FolderItem> volume = Module1::currentiPodPath.empty()
+                                       ? fw::Volume(Module1::currentiPod)
+                                       : std::make_shared<fw::FolderItem>(Module1::currentiPodPath);
+  if (!volume || !volume->Directory()) return nullptr;
+  auto photos = PhotoPath::PhotosFolder(*volume);
+  if (!photos) return nullptr;
+  // Stored paths begin with their separator: "/" where the loader converted
+  // the device's ":" form, ":" where it kept it.
+  const char separator = stored.front() == '/' ? '/' : ':';
+  return PhotoPath::Resolve(*photos, stored, separator);
+}
+
+std::string StoredVersionFetch::DevicePath(const std::string& stored) {
+  std::string path = stored;
+  std::replace(path.begin(), path.end(), ':', '/');
+  if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
+  return "/Photos" + path;
+}
+
+std::optional<fw::MemoryBlock> StoredVersionFetch::FetchVersionSlice(const fw::Array2D<int32_t>& record,
+                                                                     const fw::Array<std::string>& stored,
+                                                                     int32_t p, bool allowTool, bool& timedOut) {
+  const int32_t offset = Cell(record, p, 1), length = Cell(record, p, 2);
+  if (offset < 0 || length <= 0 || length > kSliceLimit) return std::nullopt;
+  const std::string& path = Text(stored, p);
+  std::optional<fw::MemoryBlock> block;
+  if (MobileDevice::connected) {
+    block = MobileDevice::getBuffer(DevicePath(path), false, offset, length);
+  } else if (allowTool && ToolServes()) {
+    block = SliceFromTool(DevicePath(path), offset, length, timedOut);
+  } else {
+    auto file = DiskModeFile(path);
+    if (!file) return std::nullopt;
+    WaitPointer wait;
+    auto stream = fw::BinaryStream::Open(*file);
+    if (!stream) return std::nullopt;
+    stream->SetPosition(offset);
+    block = fw::MemoryBlock::FromString(stream->Read(length));
+  }
+  // A short slice (the file ends early, a read failed) is not the photo.
+  if (!block || block->Size() < length) return std::nullopt;
+  block->LittleEndian = true;
+  return block;
+}
+
+std::optional<fw::MemoryBlock> StoredVersionFetch::SliceFromTool(const std::string& devicePath, int32_t offset,
+                                                                 int32_t length, bool& timedOut) {
+  iPhoneShell* shell = Module1::ipSHL.get();
+  auto local = TemporaryFetchFile::Make(base_);
+  if (!shell || !local) return std::nullopt;
+  shell->getfilePartial(devicePath, local->Item(), offset, length);
+  if (!WaitForDeviceTool()) {
+    timedOut = true;
+    return std::nullopt;
+  }
+  if (!local->HasData()) return std::nullopt;
+  WaitPointer wait;
+  auto stream = fw::BinaryStream::Open(local->Item());
+  if (!stream) return std::nullopt;
+  return fw::MemoryBlock::FromString(stream->Read(length));
+}
+
+fw::Ref<TemporaryFetchFile> StoredVersionFetch::FetchVersionFile(const std::string& stored, bool& timedOut) {
+  if (!MobileDevice::connected && !ToolServes()) return nullptr;  // a disk-mode iPod: nothing is fetched
+  auto local = TemporaryFetchFile::Make(base_);
+  if (!local) return nullptr;
+  // An iOS photo library names its files by their own device paths.
+  const std::string remote = MobileDevice::PhotoLibraryIsSQL ? stored : DevicePath(stored);
+  if (MobileDevice::connected) {
+    if (!MobileDevice::getFile(remote, local->Item())) return nullptr;
+  } else {
+    iPhoneShell* shell = Module1::ipSHL.get();
+    if (!shell) return nullptr;
+    shell->getfile(remote, local->Item(), kWholeFileLimit);
+    if (!WaitForDeviceTool()) {
+      timedOut = true;
+      return nullptr;
+    }
+    if (shell->lastCopyError != 0) return nullptr;
+  }
+  return local->HasData() ? local : nullptr;
+}
+
+bool StoredVersionFetch::WaitForDeviceTool() {
+  iPhoneShell* shell = Module1::ipSHL.get();
+  if (!shell) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deviceToolTimeoutMs);
+  while (shell->waitingForFile && !Module1::CancelList) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // The tool's reply arrives as an event: the loop runs while we wait.
+    fw::Thread::Sleep(10);
+  }
+  return true;
+}
+
+fw::Ref<fw::Picture> StoredVersionFetch::DecodeScreenVersion(fw::MemoryBlock& block, int32_t byteSize,
+                                                             int32_t formatId) {
+  const StoredFormat* row = StoredFormatTable::Standard().ForUser(byteSize, formatId, kUsedByPreview);
+  if (!row || row->view != StoredView::Screen || !row->decoder) return nullptr;
+  if (block.Size() < row->BytesNeeded()) return nullptr;
+  return DecodeStoredVersion(block, *row);
+}
+
+fw::Ref<fw::Picture> StoredVersionFetch::DecodeTVVersion(fw::MemoryBlock& block, int32_t p) {
+  const int32_t length = Cell(Module1::aVideoInfo, p, 2), vPad = Cell(Module1::aVideoInfo, p, 3),
+                hPad = Cell(Module1::aVideoInfo, p, 4), h = Cell(Module1::aVideoInfo, p, 5),
+                w = Cell(Module1::aVideoInfo, p, 6);
+  switch (Module1::TVLayoutFor(block, Cell(Module1::aFullScrInfo, p, 2), Cell(Module1::aThumbInfo, p, 2))) {
+    case Module1::TVLayout::JPEG: return Module1::DrawJPEG_Nano08(block, 640, 480, length, vPad, hPad, h, w);
+    case Module1::TVLayout::Planar: return Module1::DrawUyVy_Nano07(block, 720, 480, vPad, hPad, h, w);
+    case Module1::TVLayout::Interlaced: return Module1::DrawUyVy_5g(block, 720, 480, vPad, hPad, h, w);
+  }
+  return nullptr;
+}
+
+fw::Ref<fw::Picture> StoredVersionFetch::MissingFilePicture(const std::string& title) {
+  auto pic = fw::Picture::NewUninitialized(2048, 1500);
+  if (!pic) return nullptr;
+  fw::Graphics& g = pic->Graphics();
+  g.ForeColor = fw::RGB(0, 0, 0);
+  g.FillRect(0, 0, pic->Width(), pic->Height());
+  g.ForeColor = fw::RGB(255, 255, 255);
+  g.TextSize = 150;
+  g.DrawString(title, (pic->Width() - g.StringWidth(title)) / 2, pic->Height() / 2);
+  const std::string notFound = "Not Found";
+  g.DrawString(notFound, (pic->Width() - g.StringWidth(notFound)) / 2, pic->Height() / 2 + g.TextHeight());
+  return pic;
+}
