@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "export/CopyRun.h"
 #include "framework/FolderItem.h"
+#include "framework/Jpeg.h"
 #include "framework/MemoryBlock.h"
 #include "framework/Picture.h"
 #include "imaging/Module1Decoders.h"
@@ -329,6 +331,37 @@ TEST_P(GpodLibrary, ScreenAndTVSlotsDecodeToThePhotos) {
       ExpectShowsPhoto(*pic, written.photos[a], 24);
     }
   }
+}
+
+// A copy run over the whole library writes each photo that has a TV or
+// screen version as a JPEG file that shows it.
+TEST_P(GpodLibrary, CopyRunWritesThePhotos) {
+  ASSERT_EQ(Module1::totalImages, static_cast<int>(written.photos.size()));
+  ASSERT_GE(Module1::totalAlbums, 1);
+  char dir[] = "/tmp/kp-gpod-copy-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  Module1::CopyDestFolderType = 0;
+  Module1::CopyOverOrig = true;
+  Module1::jpegQualityValue = 90;
+  Module1::aAlbumSelected(0) = 1;
+  for (int k = 0; k < Module1::aAlbumInfo(0); ++k) Module1::isSelected(0, k) = true;
+
+  CopyRun run(std::make_shared<fw::FolderItem>(dir));
+  run.CopyAll(Module1::aAlbumInfo(0));
+  const bool hasVersion = GetParam().tv != 0 || GetParam().screen != 0;
+  EXPECT_EQ(run.Count(SaveOutcome::Written), hasVersion ? Module1::aAlbumInfo(0) : 0);
+  EXPECT_EQ(run.Count(SaveOutcome::NoVersion), hasVersion ? 0 : Module1::aAlbumInfo(0));
+  for (int k = 0; hasVersion && k < Module1::aAlbumInfo(0); ++k) {
+    const int a = Module1::aAlbumImages(0, k);
+    SCOPED_TRACE("photo " + std::to_string(a));
+    std::ifstream in(std::string(dir) + "/" + Module1::aImageName(a) + ".jpg", std::ios::binary);
+    fw::JPEGImporter jpeg;
+    jpeg.Data.assign(std::istreambuf_iterator<char>(in), {});
+    ASSERT_TRUE(jpeg.Import());
+    const bool unturnedByLibgpod = GetParam().tv == 0 && Module1::aFullScrInfo(a, 2) == 77440;
+    if (!unturnedByLibgpod || written.photos[a].colour != "quarters") ExpectShowsPhoto(*jpeg.Picture, written.photos[a], 32);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, GpodLibrary, ::testing::ValuesIn(kModels),
