@@ -73,6 +73,43 @@ class DiskFullAfter {
   sighandler_t oldHandler_;
 };
 
+// A device tool that answers each slice request a few milliseconds later
+// with a 320 x 240 slice of one colour, the colour told by the offset asked for.
+class AnsweringTool : public iPhoneShell {
+ public:
+  AnsweringTool() {
+    isConnectediPhone = isRegisterediPhone = true;
+    timer_.SetPeriod(30);
+    timer_.Action = [this] { Answer(); };
+  }
+  std::vector<std::string> requests;
+
+ protected:
+  void WriteLine(const std::string& line) override {
+    requests.push_back(line);
+    timer_.SetMode(fw::Timer::ModeSingle);
+  }
+
+ private:
+  void Answer() {
+    // "getPart <remote> ||| <local> ||| <length> ||| <offset>"
+    const std::string& line = requests.back();
+    std::vector<std::string> fields;
+    for (size_t at = 0;;) {
+      const size_t next = line.find(" ||| ", at);
+      fields.push_back(line.substr(at, next == std::string::npos ? std::string::npos : next - at));
+      if (next == std::string::npos) break;
+      at = next + 5;
+    }
+    const fixtures::Rgb colour = std::stoi(fields.at(3)) == 0 ? fixtures::Rgb{200, 0, 0} : fixtures::Rgb{0, 0, 200};
+    fixtures::WriteFile(fields.at(1), fixtures::EncodeSlot(fixtures::SlotLayout::RGB565LE, 320, 240, 153600,
+                                                           fixtures::SolidPattern(colour)));
+    lastCopyError = 0;
+    waitingForFile = false;
+  }
+  fw::Timer timer_;
+};
+
 class ExportFromWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -419,6 +456,50 @@ TEST_F(ExportFromWindowTest, TablesThatShrinkUnderTheRunEndItWithTheSheetClosed)
   EXPECT_EQ(Boxes(),
             std::vector<std::string>{
                 "iPod must be in Manual Mode. Please follow instructions in Read Me (OutOfBoundsException in CopyThread)"});
+}
+
+// A preview asked for while another waits for the device tool is not lost:
+// it runs once the first is done, and the pane ends on the photo asked for last.
+TEST_F(ExportFromWindowTest, PreviewAskedForDuringADeviceWaitRunsAfterIt) {
+  tables::Fill({2});
+  for (int p = 0; p < 2; ++p) {
+    Module1::aFullScrInfo(p, 0) = 1024;
+    Module1::aFullScrInfo(p, 1) = p * 153600;
+    Module1::aFullScrInfo(p, 2) = 153600;
+    Module1::aFullScrFile(p) = ":Thumbs:F1024_1.ithmb";
+  }
+  Module1::MobileDeviceFound = true;
+  auto temporary = fw::SpecialFolder::Temporary();
+  ASSERT_TRUE(temporary);
+  fixtures::WriteFile(temporary->NativePath() + "/Photo Database", "copied library");
+  auto tool = std::make_shared<AnsweringTool>();
+  Module1::ipSHL = tool;
+  W().PreviewSizePopup.DeleteAllRows();
+  W().PreviewSizePopup.AddRow("iPod Screen");
+  W().PreviewSizePopup.SetListIndex(0);  // previews photo 0
+  ASSERT_TRUE(Module1::previewPic);
+
+  fw::Timer click;
+  click.SetPeriod(5);
+  click.Action = [this] {
+    Module1::currentPreview = 1;
+    W().DrawPreview(1);
+  };
+  click.SetMode(fw::Timer::ModeSingle);
+  W().DrawPreview(0);
+  fw::Thread::Sleep(300);
+  EXPECT_EQ(tool->requests.size(), 3u);
+  EXPECT_NE(tool->requests.back().find("getPart /Photos/Thumbs/F1024_1.ithmb ||| "), std::string::npos)
+      << tool->requests.back();
+  ASSERT_TRUE(Module1::previewPic);
+  const uint32_t px = Module1::previewPic->RGBSurface().Pixel(10, 10);
+  EXPECT_GT(px & 0xFF, 190u) << "photo 1 is blue";
+  EXPECT_LT((px >> 16) & 0xFF, 20u) << "photo 0 is red";
+  // Each fetch had its own file, and none is left.
+  for (int i = 1; i <= temporary->Count(); ++i)
+    EXPECT_NE(temporary->Item(i)->Name().rfind("Kva_Temp_Buffer_", 0), 0u) << temporary->Item(i)->Name();
+  fixtures::RemoveTree(temporary->NativePath() + "/Photo Database");
+  Module1::ipSHL.reset();
 }
 
 }  // namespace
