@@ -116,7 +116,7 @@ Ref<BinaryStream> BinaryStream::Create(const FolderItem& file) {
 }
 
 Ref<BinaryStream> BinaryStream::CreateUnique(const FolderItem& folder, const std::string& prefix,
-                                             Ref<FolderItem>* created) {
+                                             Ref<FolderItem>* created, bool shared) {
   if (created) *created = nullptr;
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -133,7 +133,8 @@ Ref<BinaryStream> BinaryStream::CreateUnique(const FolderItem& folder, const std
     auto item = folder.Child(name);
     if (!item) return nullptr;
     // O_EXCL: a name that is there already, whatever it is, is never opened.
-    int fd = internal::OpenRegularFile(item->NativePath(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    int fd = internal::OpenRegularFile(item->NativePath(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
+                                       shared ? 0666 : 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return nullptr;

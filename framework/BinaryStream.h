@@ -20,12 +20,15 @@ class BinaryStream {
   // new file, not written through. nil when the file cannot be made, or when
   // something that is not a regular file (a folder, a FIFO, a device) is there.
   static Ref<BinaryStream> Create(const FolderItem& file);
-  // A new, empty file (mode 0600) in folder under the name prefix followed by
-  // a random suffix never used before in that folder, so writers running at
-  // once never share a file. created receives the new file's item. nil when
-  // prefix is not part of a valid name or the folder takes no new file.
+  // A new, empty file in folder under the name prefix followed by a random
+  // suffix never used before in that folder, so writers running at once
+  // never share a file. It is the user's alone (mode 0600) unless shared,
+  // when it gets the rights of any new file of the user's (0666 less the
+  // umask): for a file that is renamed into place as the user's own.
+  // created receives the new file's item. nil when prefix is not part of a
+  // valid name or the folder takes no new file.
   static Ref<BinaryStream> CreateUnique(const FolderItem& folder, const std::string& prefix,
-                                        Ref<FolderItem>* created);
+                                        Ref<FolderItem>* created, bool shared = false);
   ~BinaryStream();
 
   bool LittleEndian = true;

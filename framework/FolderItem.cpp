@@ -276,23 +276,40 @@ bool FolderItem::CopyFileTo(const FolderItem& dest) const {
     lastError_ = EINVAL;
     return false;
   }
-  if (::ftruncate(out.fd, 0) != 0) {
+  // An empty file is left as it is: truncating one that ext4 sees as
+  // replaced makes the close wait for its blocks to reach the disk.
+  if (dst.st_size != 0 && ::ftruncate(out.fd, 0) != 0) {
     lastError_ = errno;
     return false;
   }
-  std::vector<char> buf(1 << 20);
   int err = 0;
+  // The kernel copies without a trip through our memory where it can; a
+  // file system that cannot falls back to reads and writes.
+  bool fallback = false;
   for (;;) {
-    ssize_t n = ::read(in.fd, buf.data(), buf.size());
+    ssize_t n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, size_t{1} << 30, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      err = errno;
+    if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+      fallback = true;
       break;
     }
-    if (n == 0) break;
-    if (!WriteAll(out.fd, buf.data(), static_cast<size_t>(n))) {
-      err = errno;
-      break;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+  }
+  if (fallback) {
+    std::vector<char> buf(128 << 10);
+    for (;;) {
+      ssize_t n = ::read(in.fd, buf.data(), buf.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        err = errno;
+        break;
+      }
+      if (n == 0) break;
+      if (!WriteAll(out.fd, buf.data(), static_cast<size_t>(n))) {
+        err = errno;
+        break;
+      }
     }
   }
   if (!out.Close() && err == 0) err = errno;
