@@ -28,10 +28,13 @@ bool EqualsIgnoringCase(const std::string& a, const char* b) {
 }
 
 // The length of s cut to at most max bytes without splitting a UTF-8 character.
+// A character has at most three continuation bytes; longer runs are not UTF-8
+// and are cut where they stand, or a name of them would lose its whole stem.
 size_t CutPoint(const std::string& s, size_t max) {
   if (s.size() <= max) return s.size();
   size_t cut = max;
-  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  while (cut > 0 && max - cut < 3 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  if ((static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) return max;
   return cut;
 }
 

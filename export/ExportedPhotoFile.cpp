@@ -18,14 +18,21 @@ std::string Reason(int code) { return code ? std::string(std::strerror(code)) : 
 fw::Ref<fw::BinaryStream> CreateBeside(const fw::FolderItem& target, int32_t photo, fw::Ref<fw::FolderItem>& item,
                                        std::string& error) {
   auto folder = target.Parent();
-  if (!folder || !folder->Directory()) {
-    error = "the folder " + (folder ? folder->NativePath() : target.NativePath()) + " is not there";
+  if (!folder) {
+    error = "the folder of " + target.NativePath() + " is not there";
     return nullptr;
   }
+  // The folder is not tested first: the one the user chose may be reached
+  // through a link, which is no folder item of its own. Shared: once renamed,
+  // the file is the user's like any other, not a private one.
   errno = 0;
-  auto stream = fw::BinaryStream::CreateUnique(*folder, "NeedToRename_" + std::to_string(photo) + "-", &item);
-  if (!stream) error = "no new file can be made in " + folder->NativePath() + ": " + Reason(errno);
-  return stream;
+  auto stream = fw::BinaryStream::CreateUnique(*folder, "NeedToRename_" + std::to_string(photo) + "-", &item, true);
+  if (stream) return stream;
+  if (errno == ENOENT || errno == ENOTDIR)
+    error = "the folder " + folder->NativePath() + " is not there";
+  else
+    error = "no new file can be made in " + folder->NativePath() + ": " + Reason(errno);
+  return nullptr;
 }
 
 // Puts the finished temporary file in target's place. Only a replace waits
@@ -44,6 +51,13 @@ bool Finish(fw::FolderItem& temporary, const fw::FolderItem& target, std::string
     return false;
   }
   return true;
+}
+
+// The column of aImageInfo that holds the date asked for.
+int64_t DateColumn(bool digitized) { return digitized ? 3 : 2; }
+
+bool HasDate(int32_t photo, int64_t column) {
+  return photo >= 0 && photo <= Module1::aImageInfo.UBound(1) && column <= Module1::aImageInfo.UBound(2);
 }
 
 }  // namespace
@@ -74,6 +88,12 @@ bool ExportedPhotoFile::WriteJPEG(const fw::Picture& picture, const fw::FolderIt
 
 bool ExportedPhotoFile::CopyBytes(const fw::FolderItem& source, const fw::FolderItem& target, int32_t photo,
                                   std::string& error) {
+  // Checked before anything is made: the copy would refuse it with a reason
+  // that reads as if it were a folder.
+  if (!source.IsFile()) {
+    error = source.NativePath() + (source.Exists() ? " is not a regular file" : " is not there");
+    return false;
+  }
   fw::Ref<fw::FolderItem> temporary;
   auto stream = CreateBeside(target, photo, temporary, error);
   if (!stream) return false;
@@ -93,15 +113,14 @@ fw::Ref<fw::Picture> ExportedPhotoFile::PaddingCrop(const fw::Ref<fw::Picture>& 
 }
 
 fw::Date ExportedPhotoFile::PhotoDate(int32_t photo, bool digitized) {
-  const int64_t column = digitized ? 3 : 2;
-  uint32_t seconds = 0;
-  if (photo >= 0 && photo <= Module1::aImageInfo.UBound(1) && column <= Module1::aImageInfo.UBound(2))
-    seconds = Module1::aImageInfo(photo, column);
+  const int64_t column = DateColumn(digitized);
+  const uint32_t seconds = HasDate(photo, column) ? Module1::aImageInfo(photo, column) : 0;
   return fw::Date(static_cast<double>(seconds));
 }
 
 void ExportedPhotoFile::DateStamp(const fw::FolderItem& target, int32_t photo, bool digitized) {
-  if (!target.Exists()) return;
+  // A photo outside the table has no date; 1904 would be stamped instead.
+  if (!target.Exists() || !HasDate(photo, DateColumn(digitized))) return;
   fw::FolderItem file(target.NativePath());
   file.SetModificationDate(PhotoDate(photo, digitized));
 }
