@@ -75,6 +75,11 @@ TEST(MainWindowScreenshot, DemoLibraryLoaded) {
   w.VolumePopup.AddRow("Demo iPod");
   w.VolumePopup.SetListIndex(0);
   w.ConnectionStatic.SetText("36 photos in 4 albums");
+  // Choosing the size previews the photo, as the hand-off's choice does.
+  w.PreviewSizePopup.AddRow("Full Resolution");
+  w.PreviewSizePopup.AddRow("iPod Screen");
+  w.PreviewSizePopup.SetListIndex(1);
+  ASSERT_TRUE(Module1::previewPic);
   fw::testing::Activate(w);
   w.Refresh();
   fw::Thread::Sleep(100);
@@ -90,6 +95,9 @@ TEST(MainWindowScreenshot, DemoLibraryLoaded) {
   const fw::Color thumb = s.Pixel(133 + 55, 123 + 15 + 20);
   EXPECT_NE(thumb, fw::RGB(255, 255, 255));
   EXPECT_EQ(w.PageStatic.Text(), "1 of 1");
+  // The preview pane shows the picture, not its empty background.
+  const int cx = w.PreviewCanvas.Left() + w.PreviewCanvas.Width() / 2, cy = w.PreviewCanvas.Top() + w.PreviewCanvas.Height() / 2;
+  EXPECT_NE(s.Pixel(cx, cy), fw::RGB(0, 0, 0));
 
   w.Close();
   fw::Thread::Sleep(0);
