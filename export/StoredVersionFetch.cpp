@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <strings.h>
+#include <vector>
 
 #include "device/MobileDevice.h"
 #include "device/iPhoneShell.h"
@@ -81,6 +82,32 @@ fw::Ref<fw::FolderItem> LibraryCopy(bool sqlAllowed) {
 constexpr int32_t kSliceLimit = 64 << 20;
 
 bool ToolServes() { return !MobileDevice::connected && Module1::MobileDeviceFound; }
+
+// The files of requests the tool had not answered when their fetch gave up
+// (time limit, cancel): the tool may still write them, so they are deleted
+// only once it has answered.
+std::vector<fw::Ref<TemporaryFetchFile>>& Unanswered() {
+  static std::vector<fw::Ref<TemporaryFetchFile>> files;
+  return files;
+}
+
+// Before a request: the reply to an earlier one the tool is still serving
+// would end this request's wait, so that reply is waited for first.
+bool ToolIsFree(StoredVersionFetch& fetch, const iPhoneShell& shell, bool& timedOut) {
+  if (shell.waitingForFile && !fetch.WaitForDeviceTool()) timedOut = true;
+  if (shell.waitingForFile) return false;
+  Unanswered().clear();
+  return true;
+}
+
+// After the wait for a request's reply: false, with local kept until the
+// tool answers, when it has not answered.
+bool ToolAnswered(const iPhoneShell& shell, bool waited, const fw::Ref<TemporaryFetchFile>& local, bool& timedOut) {
+  if (!shell.waitingForFile) return true;
+  if (!waited) timedOut = true;
+  Unanswered().push_back(local);
+  return false;
+}
 
 }  // namespace
 
@@ -239,14 +266,14 @@ std::optional<fw::MemoryBlock> StoredVersionFetch::FetchVersionSlice(const fw::A
 
 std::optional<fw::MemoryBlock> StoredVersionFetch::SliceFromTool(const std::string& devicePath, int32_t offset,
                                                                  int32_t length, bool& timedOut) {
-  iPhoneShell* shell = Module1::ipSHL.get();
+  // Held, not borrowed: the event loop runs while we wait.
+  const fw::Ref<iPhoneShell> shell = Module1::ipSHL;
   auto local = TemporaryFetchFile::Make(base_);
   if (!shell || !local) return std::nullopt;
+  if (!ToolIsFree(*this, *shell, timedOut)) return std::nullopt;
   shell->getfilePartial(devicePath, local->Item(), offset, length);
-  if (!WaitForDeviceTool()) {
-    timedOut = true;
-    return std::nullopt;
-  }
+  const bool waited = WaitForDeviceTool();
+  if (!ToolAnswered(*shell, waited, local, timedOut)) return std::nullopt;
   if (!local->HasData()) return std::nullopt;
   WaitPointer wait;
   auto stream = fw::BinaryStream::Open(local->Item());
@@ -263,20 +290,19 @@ fw::Ref<TemporaryFetchFile> StoredVersionFetch::FetchVersionFile(const std::stri
   if (MobileDevice::connected) {
     if (!MobileDevice::getFile(remote, local->Item())) return nullptr;
   } else {
-    iPhoneShell* shell = Module1::ipSHL.get();
+    const fw::Ref<iPhoneShell> shell = Module1::ipSHL;
     if (!shell) return nullptr;
+    if (!ToolIsFree(*this, *shell, timedOut)) return nullptr;
     shell->getfile(remote, local->Item(), kWholeFileLimit);
-    if (!WaitForDeviceTool()) {
-      timedOut = true;
-      return nullptr;
-    }
+    const bool waited = WaitForDeviceTool();
+    if (!ToolAnswered(*shell, waited, local, timedOut)) return nullptr;
     if (shell->lastCopyError != 0) return nullptr;
   }
   return local->HasData() ? local : nullptr;
 }
 
 bool StoredVersionFetch::WaitForDeviceTool() {
-  iPhoneShell* shell = Module1::ipSHL.get();
+  const fw::Ref<iPhoneShell> shell = Module1::ipSHL;
   if (!shell) return true;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deviceToolTimeoutMs);
   while (shell->waitingForFile && !Module1::CancelList) {
