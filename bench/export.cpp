@@ -232,7 +232,7 @@ void BM_ExportTVStages(benchmark::State& state) {
     };
     for (int p = 0; p < kPhotos; ++p) {
       auto t0 = Clock::now();
-      auto file = StoredVersionFetch::VersionSource(StoredVersionKind::TVOutput, p);
+      auto file = StoredVersionFetch().VersionSource(StoredVersionKind::TVOutput, p);
       const bool there = file && file->Exists();
       auto t1 = Clock::now();
       bool timedOut = false;

@@ -67,7 +67,7 @@ SaveOutcome CopyRun::saveImage(int32_t photo, const fw::Ref<fw::FolderItem>& fil
   // The original, when it is on the volume; a missing one lets the others decide.
   const std::string& original = Module1::aFullResFile(photo);
   if (!original.empty()) {
-    auto source = StoredVersionFetch::DiskModeFile(original);
+    auto source = fetch_.DiskModeFile(original);
     if (source && source->Exists()) return SaveOriginal(photo, *source, *dest);
   }
 
@@ -84,22 +84,27 @@ SaveOutcome CopyRun::saveImage(int32_t photo, const fw::Ref<fw::FolderItem>& fil
   } else {
     return Written(SaveOutcome::NoVersion, "");
   }
+  // A fetch the Cancel button broke off is no fault of the photo's.
+  if (Module1::CancelList && fetched.outcome != FetchOutcome::Picture) return Written(SaveOutcome::Cancelled, "");
   // The missing-file picture stands for a photo that could not be had: it is
-  // never saved in the photo's place.
-  if (fetched.outcome != FetchOutcome::Picture || !fetched.picture || fetched.placeholder)
-    return Written(SaveOutcome::NotRead, "");
+  // never saved in the photo's place. An iOS library's photo file is copied
+  // as it is, whether or not it opens as a picture here.
+  const bool fileToCopy = MobileDevice::PhotoLibraryIsSQL && fetched.file && !fetched.placeholder;
+  if (!fileToCopy && (fetched.outcome != FetchOutcome::Picture || !fetched.picture || fetched.placeholder))
+    return Written(Module1::CancelList ? SaveOutcome::Cancelled : SaveOutcome::NotRead, "");
   return SavePicture(photo, fetched, *file);
 }
 
 SaveOutcome CopyRun::SaveOriginal(int32_t photo, const fw::FolderItem& source, const fw::FolderItem& dest) {
   std::string name = ExportNames::ReplaceChars(source.Name());
   SaveOutcome claimed = SaveOutcome::Written;
-  if (!ClaimName(photo, dest, name, claimed)) return Written(claimed, "");
+  if (!ChooseName(photo, dest, name, claimed)) return Written(claimed, "");
   auto target = dest.Child(name);
-  if (!target || !Inside(*target)) return Written(SaveOutcome::OutsideFolder, "");
+  if (!target || !Inside(dest)) return Written(SaveOutcome::OutsideFolder, "");
   if (!ExportedPhotoFile::TargetIsFree(*target)) return Written(SaveOutcome::FileWasThere, "");
   std::string error;
   if (!ExportedPhotoFile::CopyBytes(source, *target, photo, error)) return Written(SaveOutcome::WriteFailed, error);
+  Claim(photo, dest, name);
   // An original keeps the date the copy gives it unless the digitized date is asked for.
   if (Module1::useDigiDate) ExportedPhotoFile::DateStamp(*target, photo, true);
   return Written(claimed, "");
@@ -110,9 +115,9 @@ SaveOutcome CopyRun::SavePicture(int32_t photo, const FetchedVersion& fetched, c
   if (!folder) return Written(SaveOutcome::WriteFailed, "no folder to write into");
   std::string name = file.Name();
   SaveOutcome claimed = SaveOutcome::Written;
-  if (!ClaimName(photo, *folder, name, claimed)) return Written(claimed, "");
+  if (!ChooseName(photo, *folder, name, claimed)) return Written(claimed, "");
   auto target = folder->Child(name);
-  if (!target || !Inside(*target)) return Written(SaveOutcome::OutsideFolder, "");
+  if (!target || !Inside(*folder)) return Written(SaveOutcome::OutsideFolder, "");
   if (!ExportedPhotoFile::TargetIsFree(*target)) return Written(SaveOutcome::FileWasThere, "");
 
   std::string error;
@@ -125,16 +130,17 @@ SaveOutcome CopyRun::SavePicture(int32_t photo, const FetchedVersion& fetched, c
     written = ExportedPhotoFile::WriteJPEG(*fetched.picture, *target, Module1::jpegQualityValue, photo, error);
   }
   if (!written) return Written(SaveOutcome::WriteFailed, error);
+  Claim(photo, *folder, name);
   ExportedPhotoFile::DateStamp(*target, photo, Module1::useDigiDate);
   return Written(claimed, "");
 }
 
-bool CopyRun::ClaimName(int32_t photo, const fw::FolderItem& folder, std::string& name, SaveOutcome& outcome) {
+bool CopyRun::ChooseName(int32_t photo, const fw::FolderItem& folder, std::string& name, SaveOutcome& outcome) {
   const std::string base = name;
   for (int n = 1;; ++n) {
     const std::string candidate = n == 1 ? base : ExportNames::NumberedName(base, n);
-    const auto [at, isNew] = claimed_.emplace(Folded(folder.NativePath() + "/" + candidate), photo);
-    if (isNew) {
+    const auto at = claimed_.find(Folded(folder.NativePath() + "/" + candidate));
+    if (at == claimed_.end()) {
       name = candidate;
       outcome = n == 1 ? SaveOutcome::Written : SaveOutcome::WrittenNumbered;
       return true;
@@ -146,8 +152,25 @@ bool CopyRun::ClaimName(int32_t photo, const fw::FolderItem& folder, std::string
   }
 }
 
-bool CopyRun::Inside(const fw::FolderItem& item) const {
-  return destination_ && PhotoPath::StaysInside(item, *destination_);
+void CopyRun::Claim(int32_t photo, const fw::FolderItem& folder, const std::string& name) {
+  claimed_.emplace(Folded(folder.NativePath() + "/" + name), photo);
+}
+
+bool CopyRun::Inside(const fw::FolderItem& folder) {
+  // Every name made here is one entry of its folder, so a target lies inside
+  // the chosen folder when its folder does (a link standing under the
+  // target's name is replaced, never written through).
+  if (!destination_) return false;
+  if (destinationReal_.empty()) destinationReal_ = destination_->RealPath();
+  if (destinationReal_.empty()) return false;
+  const std::string& path = folder.NativePath();
+  auto at = folderInside_.find(path);
+  if (at == folderInside_.end()) {
+    const std::string real = folder.RealPath();
+    const bool inside = real == destinationReal_ || PhotoPath::StaysInsideReal(folder, destinationReal_);
+    at = folderInside_.emplace(path, inside).first;
+  }
+  return at->second;
 }
 
 SaveOutcome CopyRun::Written(SaveOutcome outcome, const std::string& error) {

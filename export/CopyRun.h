@@ -37,6 +37,7 @@ enum class SaveOutcome {
   NotRead,         // its version could not be read from the device
   WriteFailed,     // the file could not be written; the old one, if any, stays
   OutsideFolder,   // the target would lie outside the chosen folder
+  Cancelled,       // the run was cancelled while the photo was being read
 };
 
 class CopyRun {
@@ -66,13 +67,17 @@ class CopyRun {
   SaveOutcome SaveOriginal(int32_t photo, const fw::FolderItem& source, const fw::FolderItem& dest);
   SaveOutcome SavePicture(int32_t photo, const FetchedVersion& fetched, const fw::FolderItem& target);
   // The name this photo's file takes in folder: name itself, or a numbered
-  // one when another photo of the run took name there. False (and
-  // AlreadyWritten in outcome) when this photo was written there already.
-  bool ClaimName(int32_t photo, const fw::FolderItem& folder, std::string& name, SaveOutcome& outcome);
-  bool Inside(const fw::FolderItem& item) const;
+  // one when another photo of the run was written under name there. False
+  // (and AlreadyWritten in outcome) when this photo was written there already.
+  bool ChooseName(int32_t photo, const fw::FolderItem& folder, std::string& name, SaveOutcome& outcome);
+  // Records that photo was written as name in folder.
+  void Claim(int32_t photo, const fw::FolderItem& folder, const std::string& name);
+  // folder is the chosen folder or lies inside it (worked out once per folder).
+  bool Inside(const fw::FolderItem& folder);
 
   fw::Ref<fw::FolderItem> destination_;
   std::string destinationReal_;
+  std::map<std::string, bool> folderInside_;
   CopyRunSink* sink_;
   StoredVersionFetch fetch_{"Kva_Temp_Buffer_Copy_Item"};
   int32_t counter_ = 0;

@@ -219,16 +219,30 @@ fw::Ref<fw::FolderItem> StoredVersionFetch::VersionSource(StoredVersionKind kind
 
 fw::Ref<fw::FolderItem> StoredVersionFetch::DiskModeFile(const std::string& stored) {
   if (stored.empty()) return nullptr;
-  fw::Ref<fw::FolderItem> volume = Module1::currentiPodPath.empty()
-                                       ? fw::Volume(Module1::currentiPod)
-                                       : std::make_shared<fw::FolderItem>(Module1::currentiPodPath);
-  if (!volume || !volume->Directory()) return nullptr;
-  auto photos = PhotoPath::PhotosFolder(*volume);
-  if (!photos) return nullptr;
+  // Volume 0 is the computer's own root: never an iPod's.
+  std::string root = Module1::currentiPodPath;
+  if (root.empty() && Module1::currentiPod >= 1)
+    if (auto volume = fw::Volume(Module1::currentiPod)) root = volume->NativePath();
+  if (root.empty()) return nullptr;
+  if (root != volumeRoot_ || !photos_) {
+    volumeRoot_ = root;
+    resolved_.clear();
+    fw::FolderItem volume(root);
+    photos_ = volume.Directory() || volume.IsLink() ? PhotoPath::PhotosFolder(volume) : nullptr;
+    photosReal_ = photos_ ? photos_->RealPath() : std::string();
+    if (!photos_ || photosReal_.empty()) {
+      photos_ = nullptr;
+      return nullptr;
+    }
+  }
+  if (auto at = resolved_.find(stored); at != resolved_.end()) return at->second;
   // Stored paths begin with their separator: "/" where the loader converted
   // the device's ":" form, ":" where it kept it.
   const char separator = stored.front() == '/' ? '/' : ':';
-  return PhotoPath::Resolve(*photos, stored, separator);
+  auto file = PhotoPath::Resolve(*photos_, photosReal_, stored, separator);
+  // Slices of a few files are asked for again and again; each original once.
+  if (file && resolved_.size() < 4096) resolved_.emplace(stored, file);
+  return file;
 }
 
 std::string StoredVersionFetch::DevicePath(const std::string& stored) {
@@ -256,7 +270,7 @@ std::optional<fw::MemoryBlock> StoredVersionFetch::FetchVersionSlice(const fw::A
     auto stream = fw::BinaryStream::Open(*file);
     if (!stream) return std::nullopt;
     stream->SetPosition(offset);
-    block = fw::MemoryBlock::FromString(stream->Read(length));
+    block = stream->ReadBlock(length);
   }
   // A short slice (the file ends early, a read failed) is not the photo.
   if (!block || block->Size() < length) return std::nullopt;
@@ -278,7 +292,7 @@ std::optional<fw::MemoryBlock> StoredVersionFetch::SliceFromTool(const std::stri
   WaitPointer wait;
   auto stream = fw::BinaryStream::Open(local->Item());
   if (!stream) return std::nullopt;
-  return fw::MemoryBlock::FromString(stream->Read(length));
+  return stream->ReadBlock(length);
 }
 
 fw::Ref<TemporaryFetchFile> StoredVersionFetch::FetchVersionFile(const std::string& stored, bool& timedOut) {

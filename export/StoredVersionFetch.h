@@ -10,6 +10,7 @@
 // run. A fetch asked for on the event loop while another runs is refused
 // (busy); one asked for on a cooperative thread waits its turn.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -72,10 +73,12 @@ class StoredVersionFetch {
 
   // --- The steps ----------------------------------------------------------
   // The file whose existence allows the version to be fetched; nil when none.
-  static fw::Ref<fw::FolderItem> VersionSource(StoredVersionKind kind, int32_t photo);
+  fw::Ref<fw::FolderItem> VersionSource(StoredVersionKind kind, int32_t photo);
   // The disk-mode file of a stored path below the Photos folder of the iPod
-  // being read; nil when the volume is gone or the path is refused.
-  static fw::Ref<fw::FolderItem> DiskModeFile(const std::string& stored);
+  // being read; nil when no iPod volume is being read, it is gone, or the
+  // path is refused. The Photos folder and each path are looked up once per
+  // fetcher: a copy run resolves thousands of paths below one folder.
+  fw::Ref<fw::FolderItem> DiskModeFile(const std::string& stored);
   // The device path of a stored path: "/Photos" and the path with "/" for ":".
   static std::string DevicePath(const std::string& stored);
 
@@ -109,5 +112,10 @@ class StoredVersionFetch {
                                                bool& timedOut);
 
   std::string base_;
+  // The volume whose Photos folder is held, the folder and its real path.
+  std::string volumeRoot_;
+  fw::Ref<fw::FolderItem> photos_;
+  std::string photosReal_;
+  std::map<std::string, fw::Ref<fw::FolderItem>> resolved_;
   static inline int active_ = 0;
 };

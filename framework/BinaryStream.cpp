@@ -166,6 +166,27 @@ std::string BinaryStream::Read(int64_t count) {
   return out;
 }
 
+MemoryBlock BinaryStream::ReadBlock(int64_t count) {
+  if (!impl_ || impl_->fd < 0 || count <= 0 || position_ < 0 || position_ >= impl_->size) {
+    if (count > 0) eof_ = true;
+    return MemoryBlock(0);
+  }
+  if (!impl_->pending.empty() && !impl_->Flush()) writeError_ = true;
+  MemoryBlock block(std::min(count, impl_->size - position_));
+  int64_t got = 0;
+  while (got < block.Size()) {
+    ssize_t n = ::pread(impl_->fd, block.Data() + got, static_cast<size_t>(block.Size() - got),
+                        static_cast<off_t>(position_ + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += n;
+  }
+  block.SetSize(got);
+  position_ += got;
+  if (got < count) eof_ = true;
+  return block;
+}
+
 uint64_t BinaryStream::ReadUnsigned(int width) {
   std::string b = Read(width);
   // A value cut off by the end of the file reads as 0.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/MemoryBlock.h"
 #include "framework/Object.h"
 
 namespace fw {
@@ -40,6 +41,9 @@ class BinaryStream {
   bool EndOfFile() const;
 
   std::string Read(int64_t count);
+  // The same straight into a block (no copy of the bytes in between): fewer
+  // bytes than count at the end of the file.
+  MemoryBlock ReadBlock(int64_t count);
   uint8_t ReadByte();
   int16_t ReadShort();
   uint16_t ReadUShort();

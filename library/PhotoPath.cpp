@@ -16,7 +16,8 @@ std::vector<std::string> SplitAt(const std::string& s, char sep) {
   }
 }
 
-fw::Ref<fw::FolderItem> Walk(const fw::FolderItem& photos, const std::vector<std::string>& parts) {
+fw::Ref<fw::FolderItem> Walk(const fw::FolderItem& photos, const std::string& photosReal,
+                             const std::vector<std::string>& parts) {
   if (parts.empty()) return nullptr;
   fw::Ref<fw::FolderItem> item;
   const fw::FolderItem* at = &photos;
@@ -25,7 +26,7 @@ fw::Ref<fw::FolderItem> Walk(const fw::FolderItem& photos, const std::vector<std
     if (!item) return nullptr;
     at = item.get();
   }
-  return PhotoPath::StaysInside(*item, photos) ? item : nullptr;
+  return PhotoPath::StaysInsideReal(*item, photosReal) ? item : nullptr;
 }
 
 }  // namespace
@@ -65,17 +66,26 @@ fw::Ref<fw::FolderItem> PhotoPath::ThumbnailFile(const fw::FolderItem& photos, c
   // Field 1, before the first "/", is not part of the path.
   std::vector<std::string> fields = SplitAt(stored, '/');
   if (fields.size() < 3 || !IsSafeComponent(fields[1]) || !IsSafeComponent(fields[2])) return nullptr;
-  return Walk(photos, {fields[1], fields[2]});
+  return Walk(photos, photos.RealPath(), {fields[1], fields[2]});
 }
 
 fw::Ref<fw::FolderItem> PhotoPath::Resolve(const fw::FolderItem& photos, const std::string& stored, char separator) {
+  return Resolve(photos, photos.RealPath(), stored, separator);
+}
+
+fw::Ref<fw::FolderItem> PhotoPath::Resolve(const fw::FolderItem& photos, const std::string& photosRealPath,
+                                           const std::string& stored, char separator) {
   std::vector<std::string> parts;
   if (!Components(stored, separator, parts)) return nullptr;
-  return Walk(photos, parts);
+  return Walk(photos, photosRealPath, parts);
 }
 
 bool PhotoPath::StaysInside(const fw::FolderItem& item, const fw::FolderItem& folder) {
-  std::string base = folder.RealPath();
+  return StaysInsideReal(item, folder.RealPath());
+}
+
+bool PhotoPath::StaysInsideReal(const fw::FolderItem& item, const std::string& folderRealPath) {
+  const std::string& base = folderRealPath;
   std::string path = item.RealPath();
   if (base.empty() || path.empty()) return false;
   if (base == "/") return path.size() > 1;

@@ -36,4 +36,11 @@ class PhotoPath {
   // True when item, with every link resolved, still lies inside folder.
   // An item that does not exist yet is judged by its nearest existing parent.
   static bool StaysInside(const fw::FolderItem& item, const fw::FolderItem& folder);
+  // The same against a folder whose RealPath() the caller holds already.
+  static bool StaysInsideReal(const fw::FolderItem& item, const std::string& folderRealPath);
+
+  // Resolve for a caller that resolves many paths below one Photos folder:
+  // photosRealPath is photos.RealPath(), worked out once.
+  static fw::Ref<fw::FolderItem> Resolve(const fw::FolderItem& photos, const std::string& photosRealPath,
+                                         const std::string& stored, char separator);
 };

@@ -39,9 +39,10 @@ void MainWindow::QuickSaveButton_Action() {
     return;
   }
 
+  StoredVersionFetch fetch;
   // The original, when it is on the volume: nothing else is tried then.
   if (p <= Module1::aFullResFile.UBound() && !Module1::aFullResFile(p).empty()) {
-    auto original = StoredVersionFetch::DiskModeFile(Module1::aFullResFile(p));
+    auto original = fetch.DiskModeFile(Module1::aFullResFile(p));
     if (original && original->Exists()) {
       auto chosen = fw::GetSaveFolderItem("JPEGimage", original->Name());
       if (!chosen) return;
@@ -66,7 +67,6 @@ void MainWindow::QuickSaveButton_Action() {
     kind = StoredVersionKind::HighResolution;
   if (kind == StoredVersionKind::None) return;
 
-  StoredVersionFetch fetch;
   FetchedVersion fetched = fetch.Fetch(p, kind);
   if (kind == StoredVersionKind::Screen)
     fetched.picture = ExportedPhotoFile::PaddingCrop(fetched.picture, Cell(Module1::aFullScrInfo, p, 3),
@@ -86,7 +86,10 @@ void MainWindow::QuickSaveButton_Action() {
     fw::MsgBox("The photo's file could not be read from the device, so it was not saved.");
     return;
   }
-  if (fetched.outcome != FetchOutcome::Picture || !fetched.picture) return;
+  // An iOS library's photo file is saved as it is, whether or not it opens
+  // as a picture here.
+  const bool fileToCopy = MobileDevice::PhotoLibraryIsSQL && fetched.file;
+  if (!fileToCopy && (fetched.outcome != FetchOutcome::Picture || !fetched.picture)) return;
 
   // The device's name may hold "/": the dialog is offered it as one file name.
   auto chosen = fw::GetSaveFolderItem("", ExportNames::OneComponent(Module1::aImageName(p) + ".jpg"));

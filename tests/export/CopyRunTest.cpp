@@ -345,6 +345,26 @@ TEST_F(CopyRunTest, APhotoCheckedInTwoAlbumsIsWrittenOncePerFolder) {
   }
 }
 
+// A name is taken by a photo only once it was written: one kept out by a
+// file already there is kept out again at its second position, and is not
+// taken for written.
+TEST_F(CopyRunTest, APhotoKeptOutByAFileIsNotCountedAsWritten) {
+  ScreenPhotos(2);
+  vol.SizeAlbums({{"Photo Library", {0, 1}}, {"Trip", {0}}});
+  ExportVolume::Check(0, 0);
+  ExportVolume::Check(0, 1);
+  ExportVolume::Check(1, 0);
+  Module1::CopyDestFolderType = 0;
+  Module1::CopyOverOrig = false;
+  fixtures::WriteFile(Out("IMG_0.jpg"), "the user's own file");
+  CopyRun run(Dest());
+  run.CopyAll(3);
+  EXPECT_EQ(fixtures::ReadFile(Out("IMG_0.jpg")), "the user's own file");
+  EXPECT_EQ(run.Count(SaveOutcome::FileWasThere), 2);
+  EXPECT_EQ(run.Count(SaveOutcome::AlreadyWritten), 0);
+  EXPECT_EQ(run.Count(SaveOutcome::Written), 1);
+}
+
 TEST_F(CopyRunTest, NothingIsWrittenOutsideTheChosenFolder) {
   for (bool original : {false, true}) {
     SCOPED_TRACE(original);
@@ -380,7 +400,10 @@ TEST_F(CopyRunTest, AFileThatLinksOutOfTheFolderIsNotWrittenThrough) {
   CopyRun run(Dest());
   run.CopyAll(1);
   EXPECT_EQ(fixtures::ReadFile(vol.root + "/outside/victim.jpg"), "not ours");
-  EXPECT_EQ(run.Count(SaveOutcome::OutsideFolder), 1);
+  // The link itself is what gets replaced: the photo is a file of its own.
+  EXPECT_EQ(run.Count(SaveOutcome::Written), 1);
+  EXPECT_FALSE(fs::is_symlink(Out("IMG_0.jpg")));
+  EXPECT_TRUE(fs::is_regular_file(Out("IMG_0.jpg")));
 }
 
 TEST_F(CopyRunTest, ACancelStopsTheRunAfterThePhotoUnderWay) {

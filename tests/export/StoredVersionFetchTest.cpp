@@ -281,6 +281,11 @@ TEST_F(StoredVersionFetchTest, AbsentVersionsAndMissingSourcesAreNotFetched) {
   vol.PutScreen(0, exporttest::Screen153600(), Quadrants(320, 240));
   Module1::currentiPodPath = vol.root + "/gone";
   EXPECT_EQ(fetch.Fetch(0, StoredVersionKind::Screen).outcome, FetchOutcome::NotFetched);
+  // No iPod being read: the computer's own root is never taken for one.
+  Module1::currentiPodPath.clear();
+  Module1::currentiPod = 0;
+  EXPECT_EQ(fetch.DiskModeFile(":Thumbs:F1024_1.ithmb"), nullptr);
+  EXPECT_EQ(fetch.DiskModeFile("/etc/passwd"), nullptr);
 }
 
 // --- Damaged and hostile input ---------------------------------------------------------

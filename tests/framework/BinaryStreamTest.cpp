@@ -170,6 +170,23 @@ TEST_F(BinaryStreamTest, ReadWriteStreamOverwritesInPlaceAndReadsItsOwnWrites) {
   EXPECT_EQ(fwtest::ReadFile(dir_ / "rw"), "abXYefgh");
 }
 
+TEST_F(BinaryStreamTest, ReadBlockReadsWhatReadReadsWithoutACopy) {
+  fwtest::WriteFile(dir_ / "rb", "0123456789");
+  auto s = fw::BinaryStream::Open(Item("rb"), true);
+  ASSERT_TRUE(s);
+  s->SetPosition(8);
+  s->Write("xy");  // pending writes are read back
+  s->SetPosition(3);
+  EXPECT_EQ(s->ReadBlock(4).Bytes(), "3456");
+  EXPECT_EQ(s->Position(), 7);
+  EXPECT_FALSE(s->EndOfFile());
+  EXPECT_EQ(s->ReadBlock(10).Bytes(), "7xy");  // short at the end
+  EXPECT_TRUE(s->EndOfFile());
+  EXPECT_EQ(s->ReadBlock(1).Size(), 0);
+  s->SetPosition(-5);
+  EXPECT_EQ(s->ReadBlock(3).Size(), 0);
+}
+
 TEST_F(BinaryStreamTest, LargeScatteredWritesAndReadsRoundTrip) {
   std::string pattern;
   for (int i = 0; i < 300000; ++i) pattern.push_back(static_cast<char>(i * 7 + i / 256));
