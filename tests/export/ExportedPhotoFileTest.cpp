@@ -18,6 +18,7 @@
 #include "framework/Picture.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
+#include "tests/fixtures/TestPictures.h"
 
 namespace {
 
@@ -96,20 +97,6 @@ fw::Ref<fw::Picture> RowCoded(int w, int h) {
   for (int y = 0; y < h; ++y) {
     uint32_t* row = pic->RGBSurface().Row(y);
     for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | fw::RGB(y, x & 0xFF, 255 - y);
-  }
-  return pic;
-}
-
-// Detail everywhere: the file comes out far larger than its headers.
-fw::Ref<fw::Picture> Noisy(int w, int h) {
-  auto pic = std::make_shared<fw::Picture>(w, h);
-  uint32_t state = 99;
-  for (int y = 0; y < h; ++y) {
-    uint32_t* row = pic->RGBSurface().Row(y);
-    for (int x = 0; x < w; ++x) {
-      state = state * 1103515245u + 12345u;
-      row[x] = 0xFF000000u | (state >> 8 & 0xFFFFFFu);
-    }
   }
   return pic;
 }
@@ -275,7 +262,7 @@ TEST_F(ExportedPhotoFileTest, WriteJPEGIntoAReadOnlyFolderKeepsTheOldFile) {
 TEST_F(ExportedPhotoFileTest, WriteJPEGOnAFullDiskKeepsTheOldFile) {
   const std::string old(2000, 'o');
   fixtures::WriteFile(Path("IMG.jpg"), old);
-  auto pic = Noisy(120, 120);
+  auto pic = fixtures::NoisyPicture(120, 120, 99);
   bool written;
   std::string error;
   {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/Picture.h"
+#include "tests/fixtures/TestPictures.h"
 
 namespace {
 
@@ -19,20 +20,6 @@ fw::Ref<fw::Picture> TwoColours(int w, int h) {
   for (int y = 0; y < h; ++y) {
     uint32_t* row = pic->RGBSurface().Row(y);
     for (int x = 0; x < w; ++x) row[x] = x < w / 2 ? kRed : kBlue;
-  }
-  return pic;
-}
-
-// Fine detail everywhere, so most of the file is scan data.
-fw::Ref<fw::Picture> Noisy(int w, int h) {
-  auto pic = std::make_shared<fw::Picture>(w, h);
-  uint32_t state = 12345;
-  for (int y = 0; y < h; ++y) {
-    uint32_t* row = pic->RGBSurface().Row(y);
-    for (int x = 0; x < w; ++x) {
-      state = state * 1103515245u + 12345u;
-      row[x] = 0xFF000000u | (state >> 8 & 0xFFFFFFu);
-    }
   }
   return pic;
 }
@@ -119,7 +106,7 @@ TEST(JpegImportTest, DecodesWhatWasExported) {
 }
 
 TEST(JpegImportTest, TruncatedDataKeepsTheTopOnlyWhenDamageIsAllowed) {
-  std::string whole = Encode(*Noisy(64, 256), 90);
+  std::string whole = Encode(*fixtures::NoisyPicture(64, 256), 90);
   fw::JPEGImporter full;
   full.Data = whole;
   ASSERT_TRUE(full.Import());
@@ -146,7 +133,7 @@ TEST(JpegImportTest, TruncatedDataKeepsTheTopOnlyWhenDamageIsAllowed) {
 }
 
 TEST(JpegImportTest, CorruptEntropyDataDecodesWhenDamageIsAllowed) {
-  std::string jpeg = Encode(*Noisy(64, 64), 90);
+  std::string jpeg = Encode(*fixtures::NoisyPicture(64, 64), 90);
   size_t sos = FindMarker(jpeg, 0xDA);
   ASSERT_NE(sos, std::string::npos);
   for (size_t i = sos + 40; i < jpeg.size() - 10; i += 7) jpeg[i] = static_cast<char>(0xFF);

@@ -88,14 +88,7 @@ class LoadRunTest : public ::testing::Test {
     fixtures::RemoveTree(root_);
     ResetState();
   }
-  static void ResetState() {
-    tables::Clear();
-    Module1::ResetToStartValues();
-    Module1::aAvailableiPodPaths.Redim(-1);
-    Module1::currentiPodPath.clear();
-    MobileDevice::connected = MobileDevice::databaseReady = MobileDevice::PhotoLibraryIsSQL = false;
-    DialogScript::Clear();
-  }
+  static void ResetState() { tables::ResetDeviceState(); }
   void Remember(const std::string& name, const std::string& value) { env_.Set(name, value); }
 
   MainWindow& W() { return MainWindow::Instance(); }

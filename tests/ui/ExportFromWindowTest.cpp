@@ -135,14 +135,7 @@ class ExportFromWindowTest : public ::testing::Test {
     fixtures::RemoveTree(root_);
     Reset();
   }
-  static void Reset() {
-    tables::Clear();
-    Module1::ResetToStartValues();
-    Module1::aAvailableiPodPaths.Redim(-1);
-    Module1::currentiPodPath.clear();
-    MobileDevice::connected = MobileDevice::databaseReady = MobileDevice::PhotoLibraryIsSQL = false;
-    DialogScript::Clear();
-  }
+  static void Reset() { tables::ResetDeviceState(); }
   MainWindow& W() { return MainWindow::Instance(); }
 
   // Writes the library as a volume, lists it as the chosen iPod and loads it.

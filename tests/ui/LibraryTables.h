@@ -11,6 +11,8 @@
 #include "framework/Color.h"
 #include "framework/Graphics.h"
 #include "framework/Picture.h"
+#include "framework/DialogScript.h"
+#include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 
 namespace tables {
@@ -60,6 +62,17 @@ inline void Clear() {
   Module1::previewPic = nullptr;
   Module1::BuildThreadRunning = false;
   Module1::loadThumbnails = true;
+}
+
+// Everything a load or a device leaves, back as at program start: the
+// tables, the device menu's volumes, the bridge's flags and the dialogs shown.
+inline void ResetDeviceState() {
+  Clear();
+  Module1::ResetToStartValues();
+  Module1::aAvailableiPodPaths.Redim(-1);
+  Module1::currentiPodPath.clear();
+  MobileDevice::connected = MobileDevice::databaseReady = MobileDevice::PhotoLibraryIsSQL = false;
+  fw::testing::DialogScript::Clear();
 }
 
 }  // namespace tables
