@@ -13,14 +13,10 @@
 
 namespace {
 
-int32_t Cell(const fw::Array2D<int32_t>& table, int64_t row, int64_t column) {
-  return row >= 0 && row <= table.UBound(1) && column <= table.UBound(2) ? table(row, column) : 0;
-}
-
 // The library keeps high-resolution photo files: photo 0's screen format
 // says so, or it is an iOS photo library.
 bool HighResolutionLibrary() {
-  const int32_t format = Cell(Module1::aFullScrInfo, 0, 0);
+  const int32_t format = Module1::aFullScrInfo.ValueOr(0, 0);
   return format == 4005 || format == 4006 || format == 4035 || MobileDevice::PhotoLibraryIsSQL;
 }
 
@@ -72,15 +68,15 @@ SaveOutcome CopyRun::saveImage(int32_t photo, const fw::Ref<fw::FolderItem>& fil
   }
 
   FetchedVersion fetched;
-  if (Cell(Module1::aVideoInfo, photo, 2) > 0) {
+  if (Module1::aVideoInfo.ValueOr(photo, 2) > 0) {
     fetched = fetch_.Fetch(photo, StoredVersionKind::TVOutput);
   } else if (HighResolutionLibrary()) {
     fetched = fetch_.Fetch(photo, StoredVersionKind::HighResolution);
-  } else if (Cell(Module1::aFullScrInfo, photo, 2) > 46463) {
+  } else if (Module1::aFullScrInfo.ValueOr(photo, 2) > 46463) {
     fetched = fetch_.Fetch(photo, StoredVersionKind::Screen);
     fetched.picture = ExportedPhotoFile::PaddingCrop(
-        fetched.picture, Cell(Module1::aFullScrInfo, photo, 3), Cell(Module1::aFullScrInfo, photo, 4),
-        Cell(Module1::aFullScrInfo, photo, 5), Cell(Module1::aFullScrInfo, photo, 6));
+        fetched.picture, Module1::aFullScrInfo.ValueOr(photo, 3), Module1::aFullScrInfo.ValueOr(photo, 4),
+        Module1::aFullScrInfo.ValueOr(photo, 5), Module1::aFullScrInfo.ValueOr(photo, 6));
   } else {
     return Written(SaveOutcome::NoVersion, "");
   }

@@ -19,16 +19,6 @@
 
 namespace {
 
-// A cell of a record table, 0 outside it.
-int32_t Cell(const fw::Array2D<int32_t>& table, int64_t row, int64_t column) {
-  return row >= 0 && row <= table.UBound(1) && column <= table.UBound(2) ? table(row, column) : 0;
-}
-
-const std::string& Text(const fw::Array<std::string>& table, int64_t row) {
-  static const std::string kEmpty;
-  return row >= 0 && row <= table.UBound() ? table(row) : kEmpty;
-}
-
 bool SameText(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
 
 // The wait pointer while files are read, the standard pointer after.
@@ -112,11 +102,11 @@ bool ToolAnswered(const iPhoneShell& shell, bool waited, const fw::Ref<Temporary
 }  // namespace
 
 StoredVersionKind StoredVersionFetch::ChooseVersion(int32_t p, const std::string& name) {
-  if (Cell(Module1::aVideoInfo, p, 0) != 0 && SameText(name, kTVOutput)) return StoredVersionKind::TVOutput;
-  if (Cell(Module1::aFullScrInfo, p, 0) != 0 && SameText(name, kScreen)) return StoredVersionKind::Screen;
-  if (Cell(Module1::aFullScrInfo, p, 0) != 0 && SameText(name, kHighResolution))
+  if (Module1::aVideoInfo.ValueOr(p, 0) != 0 && SameText(name, kTVOutput)) return StoredVersionKind::TVOutput;
+  if (Module1::aFullScrInfo.ValueOr(p, 0) != 0 && SameText(name, kScreen)) return StoredVersionKind::Screen;
+  if (Module1::aFullScrInfo.ValueOr(p, 0) != 0 && SameText(name, kHighResolution))
     return StoredVersionKind::HighResolution;
-  if (!Text(Module1::aFullResFile, p).empty() && SameText(name, kFullResolution))
+  if (!Module1::aFullResFile.ValueOr(p).empty() && SameText(name, kFullResolution))
     return StoredVersionKind::FullResolution;
   return StoredVersionKind::None;
 }
@@ -156,7 +146,7 @@ FetchedVersion StoredVersionFetch::FetchScreen(int32_t p) {
   auto source = VersionSource(StoredVersionKind::Screen, p);
   if (!source || !source->Exists()) return r;
   r.outcome = FetchOutcome::NoPicture;
-  const int32_t size = Cell(Module1::aFullScrInfo, p, 2), format = Cell(Module1::aFullScrInfo, p, 0);
+  const int32_t size = Module1::aFullScrInfo.ValueOr(p, 2), format = Module1::aFullScrInfo.ValueOr(p, 0);
   // A size no screen row decodes gives no picture; its bytes are not worth reading.
   const StoredFormat* row = StoredFormatTable::Standard().ForUser(size, format, kUsedByPreview);
   if (!row || row->view != StoredView::Screen || !row->decoder) return r;
@@ -171,7 +161,7 @@ FetchedVersion StoredVersionFetch::FetchHighResolution(int32_t p) {
   FetchedVersion r;
   auto source = VersionSource(StoredVersionKind::HighResolution, p);
   if (!source || !source->Exists()) return r;
-  r.file = FetchVersionFile(Text(Module1::aFullScrFile, p), r.timedOut);
+  r.file = FetchVersionFile(Module1::aFullScrFile.ValueOr(p), r.timedOut);
   r.outcome = FetchOutcome::Picture;
   if (r.file && r.file->HasData()) {
     WaitPointer wait;
@@ -204,14 +194,14 @@ FetchedVersion StoredVersionFetch::FetchFullResolution(int32_t p) {
 fw::Ref<fw::FolderItem> StoredVersionFetch::VersionSource(StoredVersionKind kind, int32_t p) {
   switch (kind) {
     case StoredVersionKind::TVOutput:
-      return MobileDevice::connected ? LibraryCopy(false) : DiskModeFile(Text(Module1::aVideoFile, p));
+      return MobileDevice::connected ? LibraryCopy(false) : DiskModeFile(Module1::aVideoFile.ValueOr(p));
     case StoredVersionKind::Screen:
       return MobileDevice::connected || Module1::MobileDeviceFound ? LibraryCopy(false)
-                                                                   : DiskModeFile(Text(Module1::aFullScrFile, p));
+                                                                   : DiskModeFile(Module1::aFullScrFile.ValueOr(p));
     case StoredVersionKind::HighResolution:
       return MobileDevice::connected || Module1::MobileDeviceFound ? LibraryCopy(true)
-                                                                   : DiskModeFile(Text(Module1::aFullScrFile, p));
-    case StoredVersionKind::FullResolution: return DiskModeFile(Text(Module1::aFullResFile, p));
+                                                                   : DiskModeFile(Module1::aFullScrFile.ValueOr(p));
+    case StoredVersionKind::FullResolution: return DiskModeFile(Module1::aFullResFile.ValueOr(p));
     case StoredVersionKind::None: break;
   }
   return nullptr;
@@ -255,9 +245,9 @@ std::string StoredVersionFetch::DevicePath(const std::string& stored) {
 std::optional<fw::MemoryBlock> StoredVersionFetch::FetchVersionSlice(const fw::Array2D<int32_t>& record,
                                                                      const fw::Array<std::string>& stored,
                                                                      int32_t p, bool allowTool, bool& timedOut) {
-  const int32_t offset = Cell(record, p, 1), length = Cell(record, p, 2);
+  const int32_t offset = record.ValueOr(p, 1), length = record.ValueOr(p, 2);
   if (offset < 0 || length <= 0 || length > kSliceLimit) return std::nullopt;
-  const std::string& path = Text(stored, p);
+  const std::string path = stored.ValueOr(p);
   std::optional<fw::MemoryBlock> block;
   if (MobileDevice::connected) {
     block = MobileDevice::getBuffer(DevicePath(path), false, offset, length);
@@ -336,10 +326,10 @@ fw::Ref<fw::Picture> StoredVersionFetch::DecodeScreenVersion(fw::MemoryBlock& bl
 }
 
 fw::Ref<fw::Picture> StoredVersionFetch::DecodeTVVersion(fw::MemoryBlock& block, int32_t p) {
-  const int32_t length = Cell(Module1::aVideoInfo, p, 2), vPad = Cell(Module1::aVideoInfo, p, 3),
-                hPad = Cell(Module1::aVideoInfo, p, 4), h = Cell(Module1::aVideoInfo, p, 5),
-                w = Cell(Module1::aVideoInfo, p, 6);
-  switch (Module1::TVLayoutFor(block, Cell(Module1::aFullScrInfo, p, 2), Cell(Module1::aThumbInfo, p, 2))) {
+  const int32_t length = Module1::aVideoInfo.ValueOr(p, 2), vPad = Module1::aVideoInfo.ValueOr(p, 3),
+                hPad = Module1::aVideoInfo.ValueOr(p, 4), h = Module1::aVideoInfo.ValueOr(p, 5),
+                w = Module1::aVideoInfo.ValueOr(p, 6);
+  switch (Module1::TVLayoutFor(block, Module1::aFullScrInfo.ValueOr(p, 2), Module1::aThumbInfo.ValueOr(p, 2))) {
     case Module1::TVLayout::JPEG: return Module1::DrawJPEG_Nano08(block, 640, 480, length, vPad, hPad, h, w);
     case Module1::TVLayout::Planar: return Module1::DrawUyVy_Nano07(block, 720, 480, vPad, hPad, h, w);
     case Module1::TVLayout::Interlaced: return Module1::DrawUyVy_5g(block, 720, 480, vPad, hPad, h, w);

@@ -26,6 +26,11 @@ class Array {
   const T& operator()(int64_t i) const { return data_[Index(i)]; }
   T& operator[](int64_t i) { return data_[Index(i)]; }
   const T& operator[](int64_t i) const { return data_[Index(i)]; }
+  // Entry i, or fallback where the array has none (for readers of tables a
+  // load may have left shorter than they claim).
+  T ValueOr(int64_t i, T fallback = T{}) const {
+    return i >= 0 && i < static_cast<int64_t>(data_.size()) ? data_[static_cast<size_t>(i)] : fallback;
+  }
 
   auto begin() { return data_.begin(); }
   auto end() { return data_.end(); }
@@ -60,6 +65,10 @@ class Array2D {
 
   T& operator()(int64_t r, int64_t c) { return data_[Index(r, c)]; }
   const T& operator()(int64_t r, int64_t c) const { return data_[Index(r, c)]; }
+  // Cell (r, c), or fallback outside the array.
+  T ValueOr(int64_t r, int64_t c, T fallback = T{}) const {
+    return r >= 0 && r < rows_ && c >= 0 && c < cols_ ? data_[static_cast<size_t>(r * cols_ + c)] : fallback;
+  }
 
  private:
   size_t Index(int64_t r, int64_t c) const {

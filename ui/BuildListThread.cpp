@@ -50,11 +50,6 @@ bool HasChosenDeviceRow() {
   return !Module1::currentiPodPath.empty();
 }
 
-// A cell of a table, 0 outside it.
-int32_t Cell(const fw::Array2D<int32_t>& table, int64_t row, int64_t column) {
-  return row <= table.UBound(1) && column <= table.UBound(2) ? table(row, column) : 0;
-}
-
 // The thumbnail column's page step: the canvas height in whole rows,
 // worked in double precision, so that a product just below the height
 // comes out one less (123 gives 122).
@@ -286,7 +281,7 @@ void BuildListThread::PopulateAlbums() {
     if (Module1::CancelList) return;
 
     Module1::currentAlbumPosition = 0;
-    Module1::currentPreview = Cell(Module1::aAlbumImages, album, 0);
+    Module1::currentPreview = Module1::aAlbumImages.ValueOr(album, 0);
     if (album <= Module1::aAlbumSelected.UBound()) Module1::aAlbumSelected(album) = 1;
     MainWindow& w = MainWindow::Instance();
     // A picture of the library before is no preview of this one.
@@ -307,11 +302,11 @@ void BuildListThread::PopulatePreviewSizePopup() {
     // Photo 0 tells which versions the library stores.
     if (Module1::totalImages >= 1) {
       if (Module1::aFullResFile.UBound() >= 0 && !Module1::aFullResFile(0).empty()) menu.AddRow("Full Resolution");
-      if (Cell(Module1::aVideoInfo, 0, 2) != 0) menu.AddRow("TV output");
-      const int32_t screenFormat = Cell(Module1::aFullScrInfo, 0, 0);
+      if (Module1::aVideoInfo.ValueOr(0, 2) != 0) menu.AddRow("TV output");
+      const int32_t screenFormat = Module1::aFullScrInfo.ValueOr(0, 0);
       if (screenFormat == 4005 || screenFormat == 4006 || screenFormat == 4035 || MobileDevice::PhotoLibraryIsSQL)
         menu.AddRow("High Resolution");
-      else if (Cell(Module1::aFullScrInfo, 0, 2) >= 46464)
+      else if (Module1::aFullScrInfo.ValueOr(0, 2) >= 46464)
         menu.AddRow("iPod Screen");
     }
     // Choosing the row draws the preview at that version.

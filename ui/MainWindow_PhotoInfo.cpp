@@ -29,19 +29,6 @@ constexpr const char* kFullResolution = "Full Resolution";
 constexpr int32_t kWideTVBytes = 691200;
 constexpr double kWideTVPixelAspect = 1.0975;
 
-int32_t Cell(const fw::Array2D<int32_t>& table, int64_t row, int64_t column) {
-  return row >= 0 && row <= table.UBound(1) && column >= 0 && column <= table.UBound(2) ? table(row, column) : 0;
-}
-
-uint32_t Cell(const fw::Array2D<uint32_t>& table, int64_t row, int64_t column) {
-  return row >= 0 && row <= table.UBound(1) && column >= 0 && column <= table.UBound(2) ? table(row, column) : 0;
-}
-
-const std::string& Text(const fw::Array<std::string>& table, int64_t row) {
-  static const std::string kEmpty;
-  return row >= 0 && row <= table.UBound() ? table(row) : kEmpty;
-}
-
 // a - b as the program's 32-bit arithmetic gives it (wrapping, never undefined).
 int32_t Difference(int32_t a, int32_t b) { return static_cast<int32_t>(int64_t{a} - int64_t{b}); }
 
@@ -69,26 +56,26 @@ std::string ResolutionLine(int32_t p, const std::string& versionName) {
   using Module1::aFullScrInfo;
   using Module1::aVideoInfo;
   std::string text;
-  const bool hasFullRes = !Text(Module1::aFullResFile, p).empty();
-  const int32_t tvBytes = Cell(aVideoInfo, 0, 2);
-  const int32_t screenBytes = Cell(aFullScrInfo, 0, 2);
-  const int32_t screenFormat = Cell(aFullScrInfo, 0, 0);
+  const bool hasFullRes = !Module1::aFullResFile.ValueOr(p).empty();
+  const int32_t tvBytes = aVideoInfo.ValueOr(0, 2);
+  const int32_t screenBytes = aFullScrInfo.ValueOr(0, 2);
+  const int32_t screenFormat = aFullScrInfo.ValueOr(0, 0);
   if (hasFullRes && ::strcasecmp(versionName.c_str(), kFullResolution) == 0) {
     text = PreviewSize();
   } else if (hasFullRes) {
     text = "Full Resolution";
   } else if (tvBytes == kWideTVBytes) {
-    const double wide = Difference(Cell(aVideoInfo, p, 6), Cell(aVideoInfo, p, 4));
+    const double wide = Difference(aVideoInfo.ValueOr(p, 6), aVideoInfo.ValueOr(p, 4));
     text = Resolution(static_cast<int32_t>(wide / kWideTVPixelAspect),
-                      Difference(Cell(aVideoInfo, p, 5), Cell(aVideoInfo, p, 3))) +
+                      Difference(aVideoInfo.ValueOr(p, 5), aVideoInfo.ValueOr(p, 3))) +
            " (TV Output)";
   } else if (tvBytes > 0) {
-    text = Resolution(Difference(Cell(aVideoInfo, p, 6), Cell(aVideoInfo, p, 4)),
-                      Difference(Cell(aVideoInfo, p, 5), Cell(aVideoInfo, p, 3))) +
+    text = Resolution(Difference(aVideoInfo.ValueOr(p, 6), aVideoInfo.ValueOr(p, 4)),
+                      Difference(aVideoInfo.ValueOr(p, 5), aVideoInfo.ValueOr(p, 3))) +
            " (TV Output)";
   } else if (screenBytes == 614400) {
-    text = Resolution(Difference(Cell(aFullScrInfo, p, 6), Cell(aFullScrInfo, p, 4)),
-                      Difference(Cell(aFullScrInfo, p, 5), Cell(aFullScrInfo, p, 3))) +
+    text = Resolution(Difference(aFullScrInfo.ValueOr(p, 6), aFullScrInfo.ValueOr(p, 4)),
+                      Difference(aFullScrInfo.ValueOr(p, 5), aFullScrInfo.ValueOr(p, 3))) +
            " (iPod Screen)";
   } else if (screenBytes == 46464) {
     text = "176x132 (iPod Screen)";
@@ -125,8 +112,8 @@ std::vector<std::string> MainWindow::PhotoInfoLines() const {
   const std::string suffix = ios ? " UTC" : "";
   const auto& info = Module1::aImageInfo;
   return {"Name: " + Module1::aImageName(p), ResolutionLine(p, PreviewSizePopup.Text()),
-          firstLabel + DateText(Cell(info, p, 2)) + suffix, secondLabel + DateText(Cell(info, p, 3)) + suffix,
-          "Rating: " + std::to_string(Cell(info, p, 1))};
+          firstLabel + DateText(info.ValueOr(p, 2)) + suffix, secondLabel + DateText(info.ValueOr(p, 3)) + suffix,
+          "Rating: " + std::to_string(info.ValueOr(p, 1))};
 }
 
 void MainWindow::PhotoInfoCanvas_Paint(fw::Graphics& g) {

@@ -17,10 +17,6 @@
 
 namespace {
 
-int32_t Cell(const fw::Array2D<int32_t>& table, int64_t row, int64_t column) {
-  return row >= 0 && row <= table.UBound(1) && column <= table.UBound(2) ? table(row, column) : 0;
-}
-
 const char* const kNotDeleted = "Previous file can not be deleted.";
 
 // The write failed; an old file of that name is still there as it was.
@@ -59,19 +55,19 @@ void MainWindow::QuickSaveButton_Action() {
 
   const bool menuHighResolution = ::strcasecmp(PreviewSizePopup.Text().c_str(), StoredVersionFetch::kHighResolution) == 0;
   StoredVersionKind kind = StoredVersionKind::None;
-  if (Cell(Module1::aVideoInfo, p, 2) > 0)
+  if (Module1::aVideoInfo.ValueOr(p, 2) > 0)
     kind = StoredVersionKind::TVOutput;
-  else if (Cell(Module1::aFullScrInfo, p, 2) >= 46464 && !menuHighResolution)
+  else if (Module1::aFullScrInfo.ValueOr(p, 2) >= 46464 && !menuHighResolution)
     kind = StoredVersionKind::Screen;
-  else if (Cell(Module1::aFullScrInfo, p, 0) != 0 && menuHighResolution)
+  else if (Module1::aFullScrInfo.ValueOr(p, 0) != 0 && menuHighResolution)
     kind = StoredVersionKind::HighResolution;
   if (kind == StoredVersionKind::None) return;
 
   FetchedVersion fetched = fetch.Fetch(p, kind);
   if (kind == StoredVersionKind::Screen)
-    fetched.picture = ExportedPhotoFile::PaddingCrop(fetched.picture, Cell(Module1::aFullScrInfo, p, 3),
-                                                     Cell(Module1::aFullScrInfo, p, 4), Cell(Module1::aFullScrInfo, p, 5),
-                                                     Cell(Module1::aFullScrInfo, p, 6));
+    fetched.picture = ExportedPhotoFile::PaddingCrop(fetched.picture, Module1::aFullScrInfo.ValueOr(p, 3),
+                                                     Module1::aFullScrInfo.ValueOr(p, 4), Module1::aFullScrInfo.ValueOr(p, 5),
+                                                     Module1::aFullScrInfo.ValueOr(p, 6));
   if (kind == StoredVersionKind::HighResolution && fetched.outcome != FetchOutcome::NotFetched) {
     // The pane shows what was fetched when it is next painted.
     SetPreviewPicture(fetched.picture, p);
