@@ -1,20 +1,572 @@
-// The bridge's state lives in its header; its operations join it here.
 #include "device/MobileDevice.h"
 
-namespace MobileDevice {
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <vector>
 
-// Until the bridge has a file service to read through, no device file can
-// be read: every read fails the way a lost connection makes it fail.
-fw::MemoryBlock getBuffer(const std::string& /*remote*/, bool /*flag*/, int32_t /*offset*/, int32_t /*length*/) {
-  return fw::MemoryBlock(0);
+#include "device/DeviceWindows.h"
+#include "device/MDCallbackPayload.h"
+#include "device/MDCallbackTimer.h"
+#include "device/MobileDeviceLibrary.h"
+#include "device/iPodSearch.h"
+#include "framework/Application.h"
+#include "framework/BinaryStream.h"
+#include "framework/Exceptions.h"
+#include "framework/RenameFile.h"
+#include "framework/Thread.h"
+#include "library/Module1.h"
+#include "mobiledevice/MobileDeviceAPI.h"
+
+namespace MobileDevice {
+namespace {
+
+const std::string CR = "\r";
+
+// --- The library's functions, by name -------------------------------------------------
+using SubscribeFn = int32_t (*)(am_device_notification_callback, uint32_t, uint32_t, void*, am_device_notification**);
+using UnsubscribeFn = int32_t (*)(am_device_notification*);
+using RetainFn = am_device* (*)(am_device*);
+using ReleaseFn = void (*)(am_device*);
+using IdentifierFn = size_t (*)(am_device*, char*, size_t);
+using DeviceFn = int32_t (*)(am_device*);
+using StartServiceFn = int32_t (*)(am_device*, const char*, am_service**, uint32_t*);
+using ConnectionOpenFn = int32_t (*)(am_service*, uint32_t, afc_connection**);
+using ConnectionCloseFn = int32_t (*)(afc_connection*);
+using DeviceInfoOpenFn = int32_t (*)(afc_connection*, afc_dictionary**);
+using FileInfoOpenFn = int32_t (*)(afc_connection*, const char*, afc_dictionary**);
+using KeyValueReadFn = int32_t (*)(afc_dictionary*, const char**, const char**);
+using KeyValueCloseFn = int32_t (*)(afc_dictionary*);
+using FileRefOpenFn = int32_t (*)(afc_connection*, const char*, uint64_t, uint64_t*);
+using FileRefSeekFn = int32_t (*)(afc_connection*, uint64_t, int64_t, uint64_t);
+using FileRefReadFn = int32_t (*)(afc_connection*, uint64_t, void*, uint32_t*);
+using FileRefCloseFn = int32_t (*)(afc_connection*, uint64_t);
+
+template <class F>
+F Bind(const char* name) {
+  return MobileDeviceLibrary::Bind<F>(name);
 }
 
-bool getFile(const std::string& /*remote*/, const fw::FolderItem& local, bool /*showProgress*/) {
-  if (local.Exists()) {
-    fw::FolderItem stale(local.NativePath());
-    stale.Delete();
+// --- State --------------------------------------------------------------------------
+// Shared with the library's notification thread.
+std::mutex queueMutex;
+std::deque<MDCallbackPayload> callbackPayload;  // newest at the front
+std::string watchedIdentity;                    // the current device's, for departures
+std::atomic<uint64_t> departures{0};            // departures of the watched device seen
+
+// Event loop only.
+std::unique_ptr<MDCallbackTimer> callbackTimer;
+am_device_notification* subscription = nullptr;
+std::shared_ptr<am_device> currentDevice;
+std::string currentIdentity;
+afc_connection* afcConnection = nullptr;
+bool deviceConnected = false;  // AMDeviceConnect succeeded and was not undone
+bool sessionStarted = false;
+bool listed = false;           // the device search listed this device
+
+std::shared_ptr<am_device> Hold(am_device* device) {
+  auto retain = Bind<RetainFn>("AMDeviceRetain");
+  auto release = Bind<ReleaseFn>("AMDeviceRelease");
+  return std::shared_ptr<am_device>(retain(device), [release](am_device* d) {
+    if (d) release(d);
+  });
+}
+
+std::string IdentityOf(am_device* device) {
+  auto copy = Bind<IdentifierFn>("AMDeviceCopyDeviceIdentifier");
+  char buffer[128] = {0};
+  copy(device, buffer, sizeof buffer);
+  return std::string(buffer);
+}
+
+void WatchIdentity(const std::string& identity) {
+  std::lock_guard<std::mutex> lock(queueMutex);
+  watchedIdentity = identity;
+}
+
+// Closes whatever is open on the current device: the file service, the
+// session and the connection, newest first.
+void CloseDevice() {
+  if (afcConnection) {
+    try {
+      Bind<ConnectionCloseFn>("AFCConnectionClose")(afcConnection);
+    } catch (const fw::FunctionNotFoundException&) {
+    }
+    afcConnection = nullptr;
   }
-  return false;
+  if (currentDevice && sessionStarted) {
+    try {
+      Bind<DeviceFn>("AMDeviceStopSession")(currentDevice.get());
+    } catch (const fw::FunctionNotFoundException&) {
+    }
+  }
+  sessionStarted = false;
+  if (currentDevice && deviceConnected) {
+    try {
+      Bind<DeviceFn>("AMDeviceDisconnect")(currentDevice.get());
+    } catch (const fw::FunctionNotFoundException&) {
+    }
+  }
+  deviceConnected = false;
+}
+
+// The library calls this, on any thread: queue and hand over, nothing else.
+void NotificationCallback(const am_device_notification_callback_info* info, void* /*context*/) {
+  if (!info || !info->dev) return;
+  try {
+    MDCallbackPayload payload;
+    payload.payloadDevice = Hold(info->dev);
+    payload.payloadIdentity = IdentityOf(info->dev);
+    payload.payloadState = static_cast<int32_t>(info->msg);
+    {
+      std::lock_guard<std::mutex> lock(queueMutex);
+      if (payload.payloadState == ADNCI_MSG_DISCONNECTED && !watchedIdentity.empty() &&
+          payload.payloadIdentity == watchedIdentity)
+        ++departures;
+      callbackPayload.push_front(std::move(payload));
+    }
+    fw::PostToEventLoop([] {
+      if (callbackTimer) callbackTimer->SetMode(fw::Timer::ModeSingle);
+    });
+  } catch (...) {
+    // Nothing may leave a callback of the library's.
+  }
+}
+
+// "###,###,###,###": digits grouped by threes, "0" for none.
+std::string Grouped(uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+bool SameText(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
+// Reads the pairs of an open dictionary, handing each to store and logging
+// it after prefix; the dictionary is closed on every way out.
+bool ReadPairs(afc_dictionary* dict, const char* failure, const char* prefix, bool logEnd,
+               void (*store)(const char*, const char*)) {
+  auto read = Bind<KeyValueReadFn>("AFCKeyValueRead");
+  auto close = Bind<KeyValueCloseFn>("AFCKeyValueClose");
+  for (;;) {
+    const char* key = nullptr;
+    const char* value = nullptr;
+    const int32_t rc = read(dict, &key, &value);
+    if (rc != 0) {
+      Log(failure + std::to_string(rc) + CR);
+      close(dict);
+      return false;
+    }
+    if (!key || !value) {
+      if (logEnd) Log(CR);
+      close(dict);
+      return true;
+    }
+    store(key, value);
+    Log(prefix + std::string(key) + " = " + value + CR);
+    fw::Thread::YieldPoint();
+  }
+}
+
+double Val(const char* text) { return std::strtod(text, nullptr); }
+
+// Lets the window and the other threads run between chunks of a copy.
+void GiveATurn() {
+  if (fw::Thread::Current()) {
+    fw::Thread::YieldPoint();
+  } else if (auto* app = fw::Application::Instance()) {
+    app->DoEvents();
+  }
+}
+
+fw::Ref<fw::FolderItem> Temporary(const std::string& name) {
+  auto temporary = fw::SpecialFolder::Temporary();
+  return temporary ? temporary->Child(name) : nullptr;
+}
+
+void Remove(const fw::Ref<fw::FolderItem>& item) {
+  if (item && item->Exists() && !item->Directory()) item->Delete();
+}
+
+}  // namespace
+
+void DrainQueue();
+
+std::shared_ptr<am_device> CurrentDevice() { return currentDevice; }
+const std::string& CurrentDeviceIdentity() { return currentIdentity; }
+
+void LoadAppDlls() {}
+
+void Log(const std::string& text) {
+  if (!displayiPhoneBuffer) return;
+  if (DeviceWindows* windows = DeviceWindows::Current()) windows->AppendToLog(text);
+}
+
+bool Register_Callback() {
+  if (!callbackTimer) callbackTimer = std::make_unique<MDCallbackTimer>();
+  currentDevice.reset();
+  currentIdentity.clear();
+  WatchIdentity("");
+  if (subscription) return true;
+  auto subscribe = Bind<SubscribeFn>("AMDeviceNotificationSubscribe");
+  am_device_notification* handle = nullptr;
+  if (subscribe(&NotificationCallback, 0, 0, nullptr, &handle) != 0) return false;
+  subscription = handle;
+  return true;
+}
+
+void Unregister_Callback() {
+  if (subscription) {
+    try {
+      // Returns once no callback runs any more.
+      Bind<UnsubscribeFn>("AMDeviceNotificationUnsubscribe")(subscription);
+    } catch (const fw::FunctionNotFoundException&) {
+    }
+    subscription = nullptr;
+  }
+  CloseDevice();
+  {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    callbackPayload.clear();
+    watchedIdentity.clear();
+  }
+  currentDevice.reset();
+  currentIdentity.clear();
+  connected = databaseReady = false;
+  listed = false;
+  if (callbackTimer) callbackTimer->SetMode(fw::Timer::ModeOff);
+}
+
+void DrainNotifications() {
+  try {
+    DrainQueue();
+  } catch (const fw::FunctionNotFoundException& e) {
+    // The library lacks a function: the iPhone path ends here, iPods go on.
+    Log(CR + "MobileDevice library: " + e.what() + CR);
+    CloseDevice();
+    connected = databaseReady = false;
+  }
+}
+
+void DrainQueue() {
+  for (;;) {
+    MDCallbackPayload payload;
+    {
+      std::lock_guard<std::mutex> lock(queueMutex);
+      if (callbackPayload.empty()) break;
+      payload = std::move(callbackPayload.back());
+      callbackPayload.pop_back();
+    }
+    bool handle = false;
+    if (payload.payloadState == ADNCI_MSG_CONNECTED)
+      handle = !connected;
+    else if (payload.payloadState == ADNCI_MSG_DISCONNECTED)
+      handle = !currentIdentity.empty() && payload.payloadIdentity == currentIdentity;
+    if (handle) Callback_Trigger(payload);
+    fw::Thread::YieldPoint();
+  }
+}
+
+void Callback_Trigger(const MDCallbackPayload& payload) {
+  if (payload.payloadState == ADNCI_MSG_CONNECTED) {
+    // Whatever the last device left open goes before this one is opened.
+    CloseDevice();
+    currentDevice = payload.payloadDevice;
+    currentIdentity = payload.payloadIdentity;
+    WatchIdentity(currentIdentity);
+    listed = false;
+    if (Module1::NoiPodFoundWindowIsOpen)
+      if (DeviceWindows* windows = DeviceWindows::Current()) windows->CloseNoDeviceWindow();
+    connected = connect();
+  } else if (payload.payloadState == ADNCI_MSG_DISCONNECTED) {
+    Log("iPhone Disconnected." + CR);
+    // Only a device this bridge had connected or listed was in the window.
+    const bool shown = connected || databaseReady || listed;
+    CloseDevice();
+    connected = false;
+    databaseReady = false;
+    listed = false;
+    currentDevice.reset();
+    currentIdentity.clear();
+    WatchIdentity("");
+    if (shown)
+      if (DeviceWindows* windows = DeviceWindows::Current()) windows->EraseInterface();
+  }
+
+  if (connected) {
+    Log("Established." + CR);
+    if (Open_AFC()) {
+      getDatabase();
+    } else {
+      Log("iPhone Disconnected." + CR);
+      CloseDevice();
+      connected = false;
+      databaseReady = false;
+    }
+  }
+  if (databaseReady) {
+    Module1::FindiPod();
+    listed = true;
+  }
+}
+
+bool connect() {
+  am_device* device = currentDevice.get();
+  if (!device) return false;
+  if (Bind<DeviceFn>("AMDeviceConnect")(device) != 0) {
+    Log(CR + "Can't connect" + CR);
+    return false;
+  }
+  deviceConnected = true;
+  if (Bind<DeviceFn>("AMDeviceIsPaired")(device) == 0) {
+    Log(CR + "Failed, Pairing Issue" + CR);
+    CloseDevice();
+    Module1::DisableAllWindowsWin32();
+    if (DeviceWindows* windows = DeviceWindows::Current()) windows->ShowPairingFailure();
+    Module1::EnableAllWindowsWin32();
+    return false;
+  }
+  if (Bind<DeviceFn>("AMDeviceValidatePairing")(device) != 0) {
+    Log(CR + "Failed, Pairing NOT Valid" + CR);
+    CloseDevice();
+    return false;
+  }
+  if (Bind<DeviceFn>("AMDeviceStartSession")(device) != 0) {
+    Log(CR + "Failed, Session NOT Started" + CR);
+    CloseDevice();
+    return false;
+  }
+  sessionStarted = true;
+  return true;
+}
+
+bool Open_AFC() {
+  if (!currentDevice) return false;
+  if (afcConnection) {
+    Bind<ConnectionCloseFn>("AFCConnectionClose")(afcConnection);
+    afcConnection = nullptr;
+  }
+  am_service* service = nullptr;
+  uint32_t unused = 0;
+  const int32_t started = Bind<StartServiceFn>("AMDeviceStartService")(currentDevice.get(), "com.apple.afc", &service,
+                                                                       &unused);
+  if (started != 0) {
+    Log(CR + "Problem starting AFC: " + std::to_string(static_cast<uint32_t>(started)) + CR);
+    return false;
+  }
+  afc_connection* connection = nullptr;
+  const int32_t opened = Bind<ConnectionOpenFn>("AFCConnectionOpen")(service, 0, &connection);
+  if (opened != 0) {
+    Log(CR + "Problem with AFCConnectionOpen: " + std::to_string(static_cast<uint32_t>(opened)) + CR);
+    return false;
+  }
+  afcConnection = connection;
+  return GetDeviceInfo();
+}
+
+bool GetDeviceInfo() {
+  if (!afcConnection) return false;
+  afc_dictionary* dict = nullptr;
+  const int32_t rc = Bind<DeviceInfoOpenFn>("AFCDeviceInfoOpen")(afcConnection, &dict);
+  if (rc != 0) {
+    Log("DeviceInfo Open failed: " + std::to_string(rc) + CR);
+    return false;
+  }
+  return ReadPairs(dict, "DeviceInfo Read failed: ", "DeviceInfo: ", true, [](const char* key, const char* value) {
+    if (SameText(key, "Model"))
+      ModelName = value;
+    else if (SameText(key, "FSTotalBytes"))
+      FSTotalBytes = static_cast<uint64_t>(Val(value));
+    else if (SameText(key, "FSFreeBytes"))
+      FSFreeBytes = static_cast<uint64_t>(Val(value));
+    else if (SameText(key, "FSBlockSize"))
+      FSBlockSize = static_cast<uint32_t>(Val(value));
+  });
+}
+
+bool GetFileInfo(const std::string& path) {
+  // Facts of an earlier file never pass for this one's.
+  currFileBlocks = 0;
+  currFileSize = 0;
+  currFileType.clear();
+  if (!afcConnection) return false;
+  afc_dictionary* dict = nullptr;
+  const int32_t rc = Bind<FileInfoOpenFn>("AFCFileInfoOpen")(afcConnection, path.c_str(), &dict);
+  if (rc != 0) {
+    Log("FileInfo Open failed: " + std::to_string(rc) + CR);
+    return false;
+  }
+  return ReadPairs(dict, "FileInfo Read failed: ", "FileInfo: ", false, [](const char* key, const char* value) {
+    if (SameText(key, "st_blocks"))
+      currFileBlocks = Val(value);
+    else if (SameText(key, "st_size"))
+      currFileSize = Val(value);
+    else if (SameText(key, "st_ifmt")) {
+      if (SameText(value, "S_IFREG")) currFileType = "file";
+      if (SameText(value, "S_IFDIR")) currFileType = "dir";
+    }
+  });
+}
+
+bool getFile(const std::string& remote, const fw::FolderItem& local, bool showProgress) {
+  Log(local.Name() + CR);
+  if (!afcConnection) {
+    Log("File Open failed" + CR + "Done." + CR + CR);
+    return false;
+  }
+  const uint64_t generation = departures.load();
+  uint64_t ref = 0;
+  const int32_t opened = Bind<FileRefOpenFn>("AFCFileRefOpen")(afcConnection, remote.c_str(), 1, &ref);
+  GetFileInfo(remote);
+  DeviceWindows* windows = showProgress && currFileSize != 0 ? DeviceWindows::Current() : nullptr;
+  if (windows) windows->ShowTransferProgress();
+  bool copied = false;
+  if (opened == 0 && ref != 0) {
+    Log("File Reference: " + std::to_string(ref) + " = Opened." + CR);
+    auto readFn = Bind<FileRefReadFn>("AFCFileRefRead");
+    auto closeFn = Bind<FileRefCloseFn>("AFCFileRefClose");
+    fw::Ref<fw::FolderItem> partial;
+    auto folder = local.Parent();
+    auto out = folder ? fw::BinaryStream::CreateUnique(*folder, "." + local.Name() + "-", &partial) : nullptr;
+    if (out) {
+      std::vector<char> buffer(bufferSize);
+      uint64_t total = 0;
+      bool failed = false;
+      for (;;) {
+        uint32_t count = bufferSize;
+        if (readFn(afcConnection, ref, buffer.data(), &count) != 0 || count > static_cast<uint32_t>(bufferSize)) {
+          failed = true;
+          break;
+        }
+        if (count == 0) break;
+        out->Write(std::string(buffer.data(), count));
+        total += count;
+        if (windows) {
+          const int maximum = windows->TransferProgressMaximum();
+          windows->SetTransferProgress(static_cast<int>(static_cast<double>(total) / currFileSize * maximum));
+        }
+        GiveATurn();
+        // A departure while the copy ran: what came is not the file.
+        if (departures.load() != generation || !afcConnection) {
+          failed = true;
+          break;
+        }
+      }
+      if (afcConnection) closeFn(afcConnection, ref);
+      if (!out->Close()) failed = true;
+      if (!failed && fw::RenameFile(*partial, local, false)) {
+        copied = true;
+        Log(local.Name() + " Saved ( " + Grouped(total) + " bytes )" + CR);
+      } else {
+        partial->Delete();
+        Log(local.Name() + " Copy failed after " + Grouped(total) + " bytes" + CR);
+      }
+    } else {
+      closeFn(afcConnection, ref);
+      Log(local.Name() + " could not be created" + CR);
+    }
+  } else {
+    Log("File Open failed" + CR);
+  }
+  Log("Done." + CR + CR);
+  return copied;
+}
+
+fw::MemoryBlock getBuffer(const std::string& remote, bool /*flag*/, int32_t offset, int32_t length) {
+  if (!afcConnection || offset < 0 || length <= 0 || length > kSliceLimit) return fw::MemoryBlock(0);
+  uint64_t ref = 0;
+  Bind<FileRefOpenFn>("AFCFileRefOpen")(afcConnection, remote.c_str(), 1, &ref);
+  auto closeFn = Bind<FileRefCloseFn>("AFCFileRefClose");
+  const int32_t seek = ref ? Bind<FileRefSeekFn>("AFCFileRefSeek")(afcConnection, ref, int64_t{offset}, 0) : -1;
+  fw::MemoryBlock block(0);
+  if (seek == 0 && ref != 0) {
+    Log("File Reference: " + std::to_string(ref) + " = Opened." + CR);
+    block.SetSize(length);
+    auto readFn = Bind<FileRefReadFn>("AFCFileRefRead");
+    int64_t got = 0;
+    // The service may deliver less than asked per read: read on until the
+    // slice is whole, the file ends or a read fails.
+    while (got < length) {
+      uint32_t count = static_cast<uint32_t>(length - got);
+      if (readFn(afcConnection, ref, block.Data() + got, &count) != 0 || count == 0 ||
+          count > static_cast<uint32_t>(length - got))
+        break;
+      got += count;
+    }
+    block.SetSize(got);
+    closeFn(afcConnection, ref);
+    Log(" Read Done ( " + Grouped(static_cast<uint64_t>(got)) + " bytes )" + CR);
+  } else {
+    if (ref != 0) closeFn(afcConnection, ref);
+    Log("File Open failed" + CR);
+  }
+  Log("Done." + CR + CR);
+  return block;
+}
+
+void getDatabase() {
+  databaseReady = false;
+  PhotoLibraryIsSQL = false;
+  const uint64_t generation = departures.load();
+  auto gone = [generation] { return departures.load() != generation || !afcConnection; };
+
+  // The copies of an earlier pass (of this device or another) never pass
+  // for this one's.
+  for (const char* name : {"Photo Database", "iTunesCDB", "iTunesDB"}) Remove(Temporary(name));
+  auto photoData = Temporary("PhotoData");
+  if (photoData && photoData->Directory())
+    for (const char* name : {"Photos.sqlite", "Photos.sqlite-shm", "Photos.sqlite-wal", "Photos.sqlite.aside",
+                             "PhotosAux.sqlite", "assetsAlbumOrder"})
+      Remove(photoData->Child(name));
+
+  if (auto local = Temporary("Photo Database")) getFile("/Photos/Photo Database", *local);
+  if (gone()) return;
+  auto cdb = Temporary("iTunesCDB");
+  if (cdb) getFile("/iTunes_Control/iTunes/iTunesCDB", *cdb);
+  if (gone()) return;
+  if (auto db = Temporary("iTunesDB")) {
+    if (cdb && cdb->Exists()) {
+      try {
+        Module1::ConvertCDB(*cdb, *db);
+      } catch (const fw::RuntimeException&) {
+        // A damaged database gives no name; the photos are read all the same.
+        Remove(db);
+      }
+    } else {
+      getFile("/iTunes_Control/iTunes/iTunesDB", *db);
+    }
+  }
+  if (gone()) return;
+  if (photoData && !photoData->Exists()) photoData->CreateAsFolder();
+  if (photoData && photoData->Directory()) {
+    const std::pair<const char*, const char*> copies[] = {
+        {"/PhotoData/Photos.sqlite", "Photos.sqlite"},
+        {"/PhotoData/Photos.sqlite-shm", "Photos.sqlite-shm"},
+        {"/PhotoData/Photos.sqlite-wal", "Photos.sqlite-wal"},
+        {"/PhotoData/Photos.sqlite.aside", "Photos.sqlite.aside"},
+        {"/PhotoData/PhotosAux.sqlite", "PhotosAux.sqlite"},
+        {"/PhotoData/Sync/assetsAlbumOrder", "assetsAlbumOrder"},
+    };
+    for (const auto& [remote, name] : copies) {
+      if (auto local = photoData->Child(name)) {
+        const bool came = getFile(remote, *local);
+        if (std::string(name) == "Photos.sqlite") PhotoLibraryIsSQL = came;
+      }
+      if (gone()) {
+        PhotoLibraryIsSQL = false;
+        return;
+      }
+    }
+  }
+  databaseReady = true;
 }
 
 }  // namespace MobileDevice

@@ -233,4 +233,10 @@ std::optional<MouseCursorKind> ShownMouseCursor() {
 
 }  // namespace testing
 
+void PostToEventLoop(std::function<void()> fn) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || !fn) return;
+  QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
 }  // namespace fw

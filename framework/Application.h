@@ -1,5 +1,6 @@
 #pragma once
 // The application object and the runtime around the event loop.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,10 @@ class Application {
   bool quitRequested_ = false;
   Ref<fw::MenuBar> menuBar_;
 };
+
+// Runs fn on the event loop's thread at its next turn. Safe to call from any
+// thread (a library's own among them); dropped when no event loop exists.
+void PostToEventLoop(std::function<void()> fn);
 
 // Starts the platform (RuntimeInit), runs the event loop (RuntimeRun) and
 // ends it (RuntimeExit). One per process; tests make one in their main.

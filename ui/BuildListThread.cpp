@@ -8,6 +8,7 @@
 
 #include "device/DeviceMenu.h"
 #include "device/DevicePreparation.h"
+#include "device/MobileDevice.h"
 #include "device/iPodSearch.h"
 #include "framework/Exceptions.h"
 #include "framework/MsgBox.h"
@@ -364,7 +365,8 @@ void BuildListThread::Message(const std::string& text) { fw::MsgBox(text); }
 
 void BuildListThread::Yield() { fw::Thread::YieldPoint(); }
 
-void BuildListThread::FetchDeviceFile(const std::string& /*devicePath*/, const fw::FolderItem& /*local*/) {
-  // No iOS device can be reached yet: the copy stays missing and the photo
-  // gets no thumbnail, as after any failed fetch.
+void BuildListThread::FetchDeviceFile(const std::string& devicePath, const fw::FolderItem& local) {
+  // Only the bridge's connection serves files here; without it the copy
+  // stays missing and the photo gets no thumbnail, as after any failed fetch.
+  if (MobileDevice::connected) MobileDevice::getFile(devicePath, local);
 }

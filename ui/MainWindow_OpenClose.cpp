@@ -11,6 +11,8 @@
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "device/DevicePreparation.h"
+#include "device/MobileDevice.h"
+#include "device/MobileDeviceLibrary.h"
 #include "export/TemporaryFetchFile.h"
 #include "ui/MainWindow.h"
 #include "ui/PictureResources.h"
@@ -91,10 +93,26 @@ void MainWindow::Event_Open() {
 
   Module1::EnableiPhoneSupport = true;
   if (Module1::useShellInterface && !locateMobileDeviceFramework()) Module1::EnableiPhoneSupport = false;
-  // The direct binding of the MobileDevice library comes with the iPhone bridge.
+  MobileDevice::LoadAppDlls();
+  if (!Module1::useShellInterface) {
+    if (MobileDeviceLibrary::Has("AFCFileRefOpen")) {
+      bool registered = false;
+      try {
+        registered = MobileDevice::Register_Callback();
+      } catch (const fw::FunctionNotFoundException&) {
+      }
+      MobileDevice::Log(registered ? "Waiting for MobileDevice... " : "Problem registering main callback. ");
+    } else {
+      MobileDevice::Log(
+          "The Mobile Device Framework could not be loaded. Please re-install the latest version of iTunes and restart "
+          "Kestrova.");
+    }
+  }
 }
 
 void MainWindow::Event_Close() {
+  // No device notification may come once the window is gone.
+  MobileDevice::Unregister_Callback();
   WritePrefs();
   DeleteTempFiles();
   if (auto* app = fw::Application::Instance()) app->Quit(0);
@@ -158,15 +176,8 @@ bool MainWindow::CheckForFileFlag(const std::string& name, bool& flag) {
 }
 
 bool MainWindow::locateMobileDeviceFramework() {
-  // The stand-in for the MobileDevice library, where the setting or the program's folder puts it.
-  std::string path = fw::System::Setting("KESTROVA_MOBILEDEVICE_LIB");
-  if (path.empty()) {
-    auto folder = fw::SpecialFolder::ApplicationFolder();
-    if (!folder) return false;
-    auto lib = folder->Child("libMobileDevice.so");
-    return lib && lib->Exists();
-  }
-  return fw::FolderItem(path).Exists();
+  const std::string path = MobileDeviceLibrary::Path();
+  return !path.empty() && fw::FolderItem(path).Exists();
 }
 
 void MainWindow::CopyMobileDeviceDLL() {}

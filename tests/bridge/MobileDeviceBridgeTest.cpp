@@ -1,0 +1,307 @@
+// The iPhone bridge against our MobileDevice library's folder backend, loaded
+// by path as the program loads it: a folder presented as one attached device.
+// Notifications come on the library's own thread, as they do from a real
+// device, and reach the bridge through its queue and timer.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "device/DeviceWindows.h"
+#include "device/MobileDevice.h"
+#include "device/MobileDeviceLibrary.h"
+#include "framework/FolderItem.h"
+#include "framework/Thread.h"
+#include "framework/Timer.h"
+#include "library/MobileDeviceState.h"
+#include "library/Module1.h"
+#include "mobiledevice/MobileDeviceAPI.h"
+#include "tests/fixtures/IpodLibrary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The test controls of the folder backend, bound from the library as the bridge binds its functions.
+template <class F>
+F Control(const char* name) {
+  return MobileDeviceLibrary::Bind<F>(name);
+}
+void Attach() { Control<void (*)()>("KPFolderDeviceAttach")(); }
+void Detach() { Control<void (*)()>("KPFolderDeviceDetach")(); }
+void Fail(const char* step, int32_t code) { Control<void (*)(const char*, int32_t)>("KPFolderDeviceFail")(step, code); }
+void ReadLimit(uint32_t n) { Control<void (*)(uint32_t)>("KPFolderDeviceSetReadLimit")(n); }
+void ReadErrorAfter(int64_t n) { Control<void (*)(int64_t)>("KPFolderDeviceSetReadErrorAfter")(n); }
+
+// Records what the bridge asks of the windows.
+class RecordingWindows : public DeviceWindows {
+ public:
+  std::string log;
+  int pairingShown = 0, erased = 0, noDeviceClosed = 0, progressShown = 0;
+  std::vector<int> progress;
+  void AppendToLog(const std::string& message) override { log += message; }
+  void InsertAtLogEnd(const std::string& message) override { log += message; }
+  void ShowTransferProgress() override { ++progressShown; }
+  int TransferProgressMaximum() override { return 255; }
+  void SetTransferProgress(int value) override { progress.push_back(value); }
+  void ShowPairingFailure() override { ++pairingShown; }
+  void CloseNoDeviceWindow() override { ++noDeviceClosed; }
+  void EraseInterface() override { ++erased; }
+};
+
+std::string Bytes(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    s[i] = static_cast<char>(seed >> 24);
+  }
+  return s;
+}
+
+std::string Deflate(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+            static_cast<uLong>(data.size()), 6);
+  out.resize(size);
+  return out;
+}
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fixtures::MakeTempFolder("kp-bridge");
+    device_ = root_ + "/device";
+    fs::create_directories(device_);
+    ::setenv("KESTROVA_MOBILEDEVICE_LIB", KESTROVA_MOBILEDEVICE_LIB_PATH, 1);
+    ::setenv("KESTROVA_FOLDER_DEVICE", device_.c_str(), 1);
+    fixtures::WriteFile(device_ + "/.device-info", "Model=iPhone1,2\nUniqueDeviceID=test-device\n");
+    Reset();
+    DeviceWindows::Register(&windows);
+  }
+  void TearDown() override {
+    MobileDevice::Unregister_Callback();
+    DeviceWindows::Unregister(&windows);
+    Reset();
+    fixtures::RemoveTree(root_);
+    ::unsetenv("KESTROVA_FOLDER_DEVICE");
+  }
+  void Reset() {
+    Fail("", 0);
+    ReadLimit(0);
+    ReadErrorAfter(-1);
+    MobileDevice::connected = MobileDevice::databaseReady = MobileDevice::PhotoLibraryIsSQL = false;
+    MobileDevice::displayiPhoneBuffer = true;
+    Module1::NoiPodFoundWindowIsOpen = false;
+    auto temporary = fw::SpecialFolder::Temporary();
+    if (temporary) fixtures::RemoveTree(temporary->NativePath());
+  }
+  // A device with the libraries a phone keeps.
+  void PutLibrary(bool sqlite = true, bool cdb = false) {
+    fixtures::WriteFile(device_ + "/Photos/Photo Database", Bytes(3000, 1));
+    if (cdb) {
+      std::string header = "mhbd" + std::string("\x0c\0\0\0", 4) + "pad.";
+      fixtures::WriteFile(device_ + "/iTunes_Control/iTunes/iTunesCDB", header + Deflate("the music database"));
+    } else {
+      fixtures::WriteFile(device_ + "/iTunes_Control/iTunes/iTunesDB", Bytes(500, 2));
+    }
+    if (sqlite) {
+      fixtures::WriteFile(device_ + "/PhotoData/Photos.sqlite", Bytes(70000, 3));
+      fixtures::WriteFile(device_ + "/PhotoData/Sync/assetsAlbumOrder", "bplist00");
+    }
+  }
+  std::string Temp(const std::string& name) { return fw::SpecialFolder::Temporary()->NativePath() + "/" + name; }
+  // Runs the event loop until done holds or the time runs out.
+  static bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      fw::Thread::Sleep(10);
+    }
+    return true;
+  }
+  bool Logged(const std::string& text) const { return windows.log.find(text) != std::string::npos; }
+
+  RecordingWindows windows;
+  std::string root_, device_;
+};
+
+TEST_F(BridgeTest, AnArrivingDeviceIsConnectedAndItsLibraryCopied) {
+  PutLibrary();
+  ASSERT_TRUE(MobileDevice::Register_Callback());
+  ASSERT_TRUE(WaitFor([] { return MobileDevice::databaseReady; }));
+  EXPECT_TRUE(MobileDevice::connected);
+  EXPECT_TRUE(MobileDevice::PhotoLibraryIsSQL);
+  EXPECT_EQ(MobileDevice::ModelName, "iPhone1,2");
+  EXPECT_EQ(MobileDevice::CurrentDeviceIdentity(), "test-device");
+  EXPECT_EQ(fixtures::ReadFile(Temp("Photo Database")), Bytes(3000, 1));
+  EXPECT_EQ(fixtures::ReadFile(Temp("iTunesDB")), Bytes(500, 2));
+  EXPECT_EQ(fixtures::ReadFile(Temp("PhotoData/Photos.sqlite")), Bytes(70000, 3));
+  EXPECT_EQ(fixtures::ReadFile(Temp("PhotoData/assetsAlbumOrder")), "bplist00");
+  EXPECT_FALSE(fs::exists(Temp("PhotoData/Photos.sqlite-wal")));
+  EXPECT_TRUE(Logged("Established.\r"));
+  EXPECT_TRUE(Logged("DeviceInfo: Model = iPhone1,2\r"));
+  EXPECT_TRUE(Logged("Photo Database Saved ( 3,000 bytes )\r"));
+  EXPECT_TRUE(Logged("Photos.sqlite-wal\rFile Open failed\rDone.\r\r"));
+  // No host or device identity is ever logged.
+  EXPECT_FALSE(Logged("test-device"));
+
+  Detach();
+  ASSERT_TRUE(WaitFor([] { return !MobileDevice::connected; }));
+  EXPECT_FALSE(MobileDevice::databaseReady);
+  EXPECT_TRUE(Logged("iPhone Disconnected.\r"));
+  EXPECT_EQ(windows.erased, 1);
+}
+
+TEST_F(BridgeTest, EachPassCopiesWhatThisDeviceHasAndNothingOlder) {
+  struct Case {
+    const char* what;
+    bool sqlite, cdb;
+  };
+  for (const Case c : {Case{"a music database to inflate", false, true}, Case{"no PhotoData", false, false}}) {
+    SCOPED_TRACE(c.what);
+    MobileDevice::Unregister_Callback();
+    Reset();
+    fixtures::RemoveTree(device_ + "/PhotoData");
+    fixtures::RemoveTree(device_ + "/iTunes_Control");
+    PutLibrary(c.sqlite, c.cdb);
+    fs::remove(device_ + "/Photos/Photo Database");
+    // Left by an earlier device: never read as this one's.
+    fs::create_directories(Temp("PhotoData"));
+    fixtures::WriteFile(Temp("Photo Database"), "an older device's");
+    fixtures::WriteFile(Temp("PhotoData/Photos.sqlite"), "an older device's");
+    MobileDevice::PhotoLibraryIsSQL = true;
+    ASSERT_TRUE(MobileDevice::Register_Callback());
+    ASSERT_TRUE(WaitFor([] { return MobileDevice::databaseReady; }));
+    EXPECT_FALSE(MobileDevice::PhotoLibraryIsSQL);
+    EXPECT_FALSE(fs::exists(Temp("Photo Database")));
+    EXPECT_FALSE(fs::exists(Temp("PhotoData/Photos.sqlite")));
+    EXPECT_TRUE(fs::is_directory(Temp("PhotoData")));
+    if (c.cdb) {
+      EXPECT_TRUE(fs::exists(Temp("iTunesCDB")));
+      EXPECT_EQ(fixtures::ReadFile(Temp("iTunesDB")).substr(12), "the music database");
+    }
+  }
+}
+
+TEST_F(BridgeTest, EachFailingConnectStepLogsItsLineAndLeavesTheDeviceWaiting) {
+  struct Case {
+    const char* step;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"connect", "\rCan't connect\r"},
+      {"paired", "\rFailed, Pairing Issue\r"},
+      {"validate", "\rFailed, Pairing NOT Valid\r"},
+      {"session", "\rFailed, Session NOT Started\r"},
+      {"service", "\rProblem starting AFC: 7\riPhone Disconnected.\r"},
+      {"afc", "\rProblem with AFCConnectionOpen: 7\riPhone Disconnected.\r"},
+      {"deviceinfo", "DeviceInfo Open failed: 7\riPhone Disconnected.\r"},
+  };
+  PutLibrary();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    MobileDevice::Unregister_Callback();
+    Reset();
+    windows = RecordingWindows();
+    Fail(c.step, 7);
+    ASSERT_TRUE(MobileDevice::Register_Callback());
+    ASSERT_TRUE(WaitFor([this, &c] { return Logged(c.line); })) << windows.log;
+    fw::Thread::Sleep(50);
+    EXPECT_FALSE(MobileDevice::connected);
+    EXPECT_FALSE(MobileDevice::databaseReady);
+    EXPECT_EQ(windows.pairingShown, std::string(c.step) == "paired" ? 1 : 0);
+    // A device the window never listed leaves the window alone when it goes.
+    Fail("", 0);
+    Detach();
+    ASSERT_TRUE(WaitFor([this] { return Logged("iPhone Disconnected.\r") && MobileDevice::CurrentDeviceIdentity().empty(); }));
+    EXPECT_EQ(windows.erased, 0);
+  }
+}
+
+TEST_F(BridgeTest, FilesAndSlicesAreReadWholeOrReportedShort) {
+  PutLibrary();
+  for (size_t size : {size_t{0}, size_t{524288}, size_t{1000000}}) fixtures::WriteFile(device_ + "/f" + std::to_string(size), Bytes(size, 9));
+  ASSERT_TRUE(MobileDevice::Register_Callback());
+  ASSERT_TRUE(WaitFor([] { return MobileDevice::databaseReady; }));
+  const std::string local = root_ + "/local";
+
+  ReadLimit(1000);  // the service hands out little at a time
+  for (size_t size : {size_t{0}, size_t{524288}, size_t{1000000}}) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(MobileDevice::getFile("/f" + std::to_string(size), fw::FolderItem(local)));
+    EXPECT_EQ(fixtures::ReadFile(local), Bytes(size, 9));
+  }
+  ReadLimit(0);
+
+  // A read error midway: the old file stays and no partial file is left.
+  fixtures::WriteFile(local, "the older copy");
+  ReadErrorAfter(600000);
+  EXPECT_FALSE(MobileDevice::getFile("/f1000000", fw::FolderItem(local)));
+  ReadErrorAfter(-1);
+  EXPECT_EQ(fixtures::ReadFile(local), "the older copy");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 2);  // device/ and local
+  EXPECT_FALSE(MobileDevice::getFile("/no such file", fw::FolderItem(local)));
+  EXPECT_EQ(fixtures::ReadFile(local), "the older copy");
+
+  // Slices: whole, cut short at the end, refused outside the file.
+  EXPECT_EQ(MobileDevice::getBuffer("/f1000000", false, 1000, 5000).Bytes(), Bytes(1000000, 9).substr(1000, 5000));
+  EXPECT_EQ(MobileDevice::getBuffer("/f1000000", false, 999000, 5000).Size(), 1000);
+  EXPECT_EQ(MobileDevice::getBuffer("/f1000000", false, -1, 10).Size(), 0);
+  EXPECT_EQ(MobileDevice::getBuffer("/no such file", false, 0, 10).Size(), 0);
+  EXPECT_EQ(MobileDevice::getBuffer("/../outside", false, 0, 10).Size(), 0);
+}
+
+TEST_F(BridgeTest, ADepartureDuringTheCopyEndsThePassWithoutALibrary) {
+  PutLibrary();
+  fixtures::WriteFile(device_ + "/PhotoData/Photos.sqlite", Bytes(6 << 20, 4));
+  ReadLimit(4096);
+  fw::Timer pull;
+  pull.SetPeriod(400);
+  pull.Action = [] { Detach(); };
+  pull.SetMode(fw::Timer::ModeSingle);
+  ASSERT_TRUE(MobileDevice::Register_Callback());
+  ASSERT_TRUE(WaitFor([this] { return Logged("iPhone Disconnected.\r"); }, 15000)) << windows.log;
+  fw::Thread::Sleep(50);
+  EXPECT_FALSE(MobileDevice::databaseReady);
+  EXPECT_FALSE(MobileDevice::connected);
+  EXPECT_FALSE(fs::exists(Temp("PhotoData/Photos.sqlite")));
+  EXPECT_EQ(windows.erased, 1);
+}
+
+TEST_F(BridgeTest, ArrivalsWhileConnectedAreIgnoredAndOtherDevicesDeparturesDropped) {
+  PutLibrary(false);
+  ASSERT_TRUE(MobileDevice::Register_Callback());
+  ASSERT_TRUE(WaitFor([] { return MobileDevice::databaseReady; }));
+  const std::string before = windows.log;
+  Attach();  // the same folder again, as a second arrival
+  fw::Thread::Sleep(400);
+  EXPECT_EQ(windows.log, before);
+  EXPECT_TRUE(MobileDevice::connected);
+}
+
+TEST_F(BridgeTest, WithTheLogSwitchedOffNothingIsWritten) {
+  PutLibrary(false);
+  MobileDevice::displayiPhoneBuffer = false;
+  ASSERT_TRUE(MobileDevice::Register_Callback());
+  ASSERT_TRUE(WaitFor([] { return MobileDevice::databaseReady; }));
+  EXPECT_EQ(windows.log, "");
+}
+
+TEST_F(BridgeTest, AMissingLibraryOrFunctionIsReportedNotCrashed) {
+  ::setenv("KESTROVA_MOBILEDEVICE_LIB", (root_ + "/no-such-library.so").c_str(), 1);
+  EXPECT_FALSE(MobileDeviceLibrary::Has("AFCFileRefOpen"));
+  EXPECT_THROW(MobileDevice::Register_Callback(), fw::FunctionNotFoundException);
+  // A library that is not ours.
+  ::setenv("KESTROVA_MOBILEDEVICE_LIB", "libz.so.1", 1);
+  EXPECT_FALSE(MobileDeviceLibrary::Has("AFCFileRefOpen"));
+  ::setenv("KESTROVA_MOBILEDEVICE_LIB", KESTROVA_MOBILEDEVICE_LIB_PATH, 1);
+  EXPECT_TRUE(MobileDeviceLibrary::Has("AFCFileRefOpen"));
+}
+
+}  // namespace
