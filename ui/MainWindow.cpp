@@ -4,6 +4,7 @@
 #include "framework/Color.h"
 #include "framework/MsgBox.h"
 #include "library/Module1.h"
+#include "ui/DeviceWindowsOfUI.h"
 #include "ui/MenuBar1.h"
 #include "ui/PictureResources.h"
 
@@ -232,6 +233,7 @@ MainWindow::MainWindow()
 
   AddMenuHandlers();
   DeviceMenu::Register(this);
+  DeviceWindowsOfUI::Install();
 }
 
 MainWindow::~MainWindow() { DeviceMenu::Unregister(this); }

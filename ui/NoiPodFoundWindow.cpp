@@ -83,7 +83,11 @@ void NoiPodFoundWindow::CancelButton_Action() {
   Close();
 }
 
-void NoiPodFoundWindow::Event_Open() { Module1::SetupWindowProps(*this); }
+void NoiPodFoundWindow::Event_Open() {
+  Module1::SetupWindowProps(*this);
+  // The iPhone bridge closes it when a device arrives.
+  Module1::NoiPodFoundWindowIsOpen = true;
+}
 
 void NoiPodFoundWindow::Event_Close() {
   Timer1.SetMode(fw::Timer::ModeOff);

@@ -1,0 +1,429 @@
+// The windows the iPhone bridge and the device tools reach through
+// DeviceWindows: the device log, the transfer progress window, the pairing
+// notice, and the no-device and main windows they close or clear.
+#include "ui/DeviceWindowsOfUI.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "device/DeviceWindows.h"
+#include "framework/DialogScript.h"
+#include "framework/FolderItem.h"
+#include "framework/Picture.h"
+#include "framework/Thread.h"
+#include "framework/Timer.h"
+#include "framework/Window.h"
+#include "library/Module1.h"
+#include "tests/fixtures/IpodLibrary.h"
+#include "tests/ui/ScopedEnv.h"
+#include "ui/BufferWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/NoiPodFoundWindow.h"
+#include "ui/ProgressWindow.h"
+#include "ui/iPhonePairingWindow.h"
+
+namespace {
+
+class DeviceWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Module1::ResetToStartValues();
+    fw::testing::DialogScript::Clear();
+    // A window that reaches the main window makes it, and it reads and
+    // writes its preferences: keep them out of the user's.
+    config = fixtures::MakeTempFolder("kp-devwin");
+    env.Set("XDG_CONFIG_HOME", config);
+    DeviceWindowsOfUI::Install();
+    windows = DeviceWindows::Current();
+    ASSERT_NE(windows, nullptr);
+  }
+  void TearDown() override {
+    DeviceWindows::Unregister(windows);
+    if (BufferWindow::Exists()) BufferWindow::Instance().Close();
+    if (ProgressWindow::Exists()) ProgressWindow::Instance().Close();
+    if (iPhonePairingWindow::Exists()) iPhonePairingWindow::Instance().Close();
+    if (NoiPodFoundWindow::Exists()) NoiPodFoundWindow::Instance().Close();
+    if (MainWindow::Exists()) MainWindow::Instance().Close();
+    fw::Thread::Sleep(0);
+    fixtures::RemoveTree(config);
+    Module1::ResetToStartValues();
+  }
+
+  // The log as the field holds it.
+  static std::string Log() { return BufferWindow::Instance().BufferField.Text(); }
+
+  DeviceWindows* windows = nullptr;
+  ScopedEnv env;
+  std::string config;
+};
+
+TEST_F(DeviceWindowsTest, FirstAppendOpensTheLogWithTheMessage) {
+  EXPECT_FALSE(BufferWindow::Exists());
+  windows->AppendToLog("Waiting for MobileDevice... ");
+  ASSERT_TRUE(BufferWindow::Exists());
+  BufferWindow& w = BufferWindow::Instance();
+  EXPECT_TRUE(w.IsOpen());
+  fw::Thread::Sleep(1);
+  EXPECT_NE(fw::testing::ScreenShot(w), nullptr);  // on screen, not waiting for a Show
+  EXPECT_EQ(w.Title(), "AFC Buffer");
+  EXPECT_EQ(w.Frame(), fw::WindowFrame::Document);
+  EXPECT_EQ(w.Width(), 300);
+  EXPECT_EQ(w.Height(), 300);
+  EXPECT_TRUE(w.Resizeable());
+  EXPECT_FALSE(w.MaximizeButton());
+  EXPECT_TRUE(fw::testing::HasCloseBox(w));
+  ASSERT_EQ(w.Controls().size(), 1u);
+  EXPECT_EQ(w.Controls()[0], &w.BufferField);
+  EXPECT_EQ(w.BufferField.Left(), 20);
+  EXPECT_EQ(w.BufferField.Top(), 14);
+  EXPECT_EQ(w.BufferField.Width(), 260);
+  EXPECT_EQ(w.BufferField.Height(), 266);
+  EXPECT_FALSE(w.BufferField.ReadOnly);
+  EXPECT_EQ(Log(), "Waiting for MobileDevice... ");
+}
+
+TEST_F(DeviceWindowsTest, BothFormsAppendInOrderAndKeepTheLineEnds) {
+  // Each carriage return ends one line; the field reads its line ends back
+  // as "\n". A message without one goes on on the same line.
+  struct Step {
+    bool wholeText;
+    std::string message;
+  };
+  const Step steps[] = {
+      {true, "Waiting for MobileDevice... "},
+      {true, "Established.\r"},
+      {true, "\rProblem starting AFC: 3892346881\r"},
+      {false, "partial li"},
+      {false, "ne from a tool\r"},
+      {true, "Done.\r\r"},
+      {false, "\rConnect Shell Closing\r"},
+      {true, "iPhone Disconnected.\r"},
+  };
+  std::string expected;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.message);
+    if (s.wholeText) windows->AppendToLog(s.message);
+    else windows->InsertAtLogEnd(s.message);
+    for (char c : s.message) expected += c == '\r' ? '\n' : c;
+    EXPECT_EQ(Log(), expected);
+  }
+  EXPECT_EQ(Log(),
+            "Waiting for MobileDevice... Established.\n\nProblem starting AFC: 3892346881\npartial line from a tool\n"
+            "Done.\n\n\nConnect Shell Closing\niPhone Disconnected.\n");
+  // The end-insertion form leaves the insertion point after what it put in.
+  windows->InsertAtLogEnd("x");
+  fw::TextArea& field = BufferWindow::Instance().BufferField;
+  EXPECT_EQ(field.SelStart(), field.TextLength());
+}
+
+TEST_F(DeviceWindowsTest, LongLogStaysQuick) {
+  // The log grows without bound: each message costs its own length, not the
+  // log's (setting the whole text anew took seconds for 800 lines).
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 2000; ++i) {
+    windows->AppendToLog("FileInfo: st_size = 1048576\r");
+    windows->InsertAtLogEnd("Copy Finished. Bytes Copied: 1048576\r");
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(5));
+  const std::string log = Log();
+  EXPECT_EQ(log.size(), 2000 * (28u + 37u));
+  EXPECT_EQ(log.substr(log.size() - 65), "FileInfo: st_size = 1048576\nCopy Finished. Bytes Copied: 1048576\n");
+}
+
+TEST_F(DeviceWindowsTest, EndInsertionGoesAtTheEndWhereverTheUserLeftTheInsertionPoint) {
+  windows->AppendToLog("first\r");
+  windows->AppendToLog("second\r");
+  BufferWindow::Instance().BufferField.SetSelStart(2);
+  windows->InsertAtLogEnd("third\r");
+  EXPECT_EQ(Log(), "first\nsecond\nthird\n");
+}
+
+TEST_F(DeviceWindowsTest, ClosedLogComesBackHoldingOnlyTheNextMessage) {
+  const struct {
+    const char* how;
+    void (*close)(BufferWindow&);
+    void (*append)(DeviceWindows&, const std::string&);
+  } cases[] = {
+      {"close box, then whole text", [](BufferWindow& w) { fw::testing::UserCloses(w); },
+       [](DeviceWindows& d, const std::string& m) { d.AppendToLog(m); }},
+      {"Close, then end insertion", [](BufferWindow& w) { w.Close(); },
+       [](DeviceWindows& d, const std::string& m) { d.InsertAtLogEnd(m); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    windows->AppendToLog("Waiting for MobileDevice... ");
+    windows->AppendToLog("Established.\r");
+    c.close(BufferWindow::Instance());
+    fw::Thread::Sleep(1);
+    ASSERT_FALSE(BufferWindow::Exists());
+    c.append(*windows, "\rCan't connect\r");
+    ASSERT_TRUE(BufferWindow::Exists());
+    EXPECT_TRUE(BufferWindow::Instance().IsOpen());
+    EXPECT_EQ(Log(), "\nCan't connect\n");
+    BufferWindow::Instance().Close();
+    fw::Thread::Sleep(0);
+  }
+}
+
+TEST_F(DeviceWindowsTest, LogFieldGrowsAndShrinksWithTheWindow) {
+  windows->AppendToLog("Established.\r");
+  BufferWindow& w = BufferWindow::Instance();
+  const struct {
+    int width, height;
+  } sizes[] = {{520, 410}, {120, 90}, {300, 300}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+    w.SetWidth(s.width);
+    w.SetHeight(s.height);
+    EXPECT_EQ(w.BufferField.Left(), 20);
+    EXPECT_EQ(w.BufferField.Top(), 14);
+    EXPECT_EQ(w.BufferField.Width(), s.width - 40);
+    EXPECT_EQ(w.BufferField.Height(), s.height - 34);
+  }
+  EXPECT_EQ(Log(), "Established.\n");
+}
+
+TEST_F(DeviceWindowsTest, ProgressWindowOpensWithTheSecondBarHidden) {
+  EXPECT_FALSE(ProgressWindow::Exists());
+  ProgressWindow& w = ProgressWindow::Instance();
+  EXPECT_TRUE(w.IsOpen());
+  fw::Thread::Sleep(1);
+  EXPECT_NE(fw::testing::ScreenShot(w), nullptr);  // on screen, not waiting for a Show
+  EXPECT_EQ(w.Title(), "Progress Status");
+  EXPECT_EQ(w.Width(), 507);
+  EXPECT_EQ(w.Height(), 109);
+  EXPECT_TRUE(w.Resizeable());
+  // Nothing in the program closes it: the user must be able to.
+  EXPECT_TRUE(fw::testing::HasCloseBox(w));
+  ASSERT_EQ(w.Controls().size(), 4u);
+  EXPECT_EQ(w.Controls()[0], &w.CopyStatic);
+  EXPECT_EQ(w.Controls()[1], &w.ProgressBar1);
+  EXPECT_EQ(w.Controls()[2], &w.CancelButton);
+  EXPECT_EQ(w.Controls()[3], &w.ProgressBar2);
+  EXPECT_EQ(w.CopyStatic.Text(), "Idle");
+  EXPECT_EQ(w.ProgressBar1.Value(), 0);
+  EXPECT_EQ(w.ProgressBar1.Maximum(), 100);
+  EXPECT_EQ(w.CancelButton.Caption(), "Cancel");
+  EXPECT_FALSE(w.CancelButton.Default || w.CancelButton.Cancel);
+  EXPECT_FALSE(w.ProgressBar2.Visible());
+  EXPECT_EQ(w.ProgressBar2.Value(), 0);
+  EXPECT_EQ(w.ProgressBar2.Maximum(), 100);
+  EXPECT_EQ(w.ProgressBar2.Width(), 255);
+  // No control follows the window's edges.
+  w.SetWidth(700);
+  w.SetHeight(200);
+  EXPECT_EQ(w.CancelButton.Left(), 409);
+  EXPECT_EQ(w.CancelButton.Top(), 76);
+  EXPECT_EQ(w.ProgressBar1.Width(), 467);
+  EXPECT_EQ(w.ProgressBar2.Left(), 126);
+}
+
+TEST_F(DeviceWindowsTest, FileCopyProgressOnTheSecondBar) {
+  EXPECT_FALSE(ProgressWindow::Exists());
+  windows->ShowTransferProgress();
+  ASSERT_TRUE(ProgressWindow::Exists());
+  ProgressWindow& w = ProgressWindow::Instance();
+  EXPECT_TRUE(w.IsOpen());
+  EXPECT_TRUE(w.ProgressBar2.Visible());
+  EXPECT_EQ(w.ProgressBar2.Maximum(), 255);
+  EXPECT_EQ(windows->TransferProgressMaximum(), 255);
+  EXPECT_EQ(w.ProgressBar2.Value(), 0);
+  // 1,000,000 bytes in chunks of 524288, as the copy computes them.
+  for (int value : {133, 255}) {
+    windows->SetTransferProgress(value);
+    EXPECT_EQ(w.ProgressBar2.Value(), value);
+  }
+  // The first bar and the label stay as they were.
+  EXPECT_EQ(w.ProgressBar1.Value(), 0);
+  EXPECT_EQ(w.CopyStatic.Text(), "Idle");
+
+  // A second copy starts the bar again.
+  windows->ShowTransferProgress();
+  EXPECT_EQ(w.ProgressBar2.Value(), 0);
+  EXPECT_EQ(w.ProgressBar2.Maximum(), 255);
+
+  // Closed by the user, the next use opens a fresh window: bar hidden, 0 of 100.
+  fw::testing::UserCloses(w);
+  fw::Thread::Sleep(1);
+  ASSERT_FALSE(ProgressWindow::Exists());
+  EXPECT_EQ(windows->TransferProgressMaximum(), 100);
+  EXPECT_FALSE(ProgressWindow::Instance().ProgressBar2.Visible());
+  EXPECT_EQ(ProgressWindow::Instance().ProgressBar2.Value(), 0);
+}
+
+TEST_F(DeviceWindowsTest, CancelRaisesTheStopSignalAndLeavesTheWindowOpen) {
+  windows->ShowTransferProgress();
+  windows->SetTransferProgress(133);
+  ProgressWindow& w = ProgressWindow::Instance();
+  ASSERT_FALSE(Module1::CancelList);
+  w.CancelButton.Push();
+  EXPECT_TRUE(Module1::CancelList);
+  fw::Thread::Sleep(1);
+  ASSERT_TRUE(ProgressWindow::Exists());
+  EXPECT_TRUE(w.IsOpen());
+  EXPECT_EQ(w.ProgressBar2.Value(), 133);
+  // The transfer goes on moving the bar.
+  windows->SetTransferProgress(200);
+  EXPECT_EQ(w.ProgressBar2.Value(), 200);
+  // Return and Escape do not press Cancel.
+  Module1::CancelList = false;
+  fw::testing::Activate(w);
+  fw::testing::KeyDown(w, "\r");
+  fw::testing::KeyDown(w, "\x1b");
+  EXPECT_FALSE(Module1::CancelList);
+}
+
+TEST_F(DeviceWindowsTest, PairingWindowTitleLayoutAndInstructions) {
+  iPhonePairingWindow& w = iPhonePairingWindow::Instance();
+  EXPECT_EQ(w.Title(), "iPhone/iPod Touch Pairing Failed");
+  EXPECT_EQ(w.Frame(), fw::WindowFrame::MovableModal);
+  EXPECT_EQ(w.Width(), 554);
+  EXPECT_EQ(w.Height(), 236);
+  EXPECT_FALSE(w.Resizeable());
+  EXPECT_FALSE(w.MaximizeButton());
+  ASSERT_EQ(w.Controls().size(), 3u);
+  EXPECT_EQ(w.Controls()[0], &w.Canvas1);
+  EXPECT_EQ(w.Controls()[1], &w.PushButton1);
+  EXPECT_EQ(w.Controls()[2], &w.StaticText1);
+  EXPECT_FALSE(w.Canvas1.TakesFocus());
+  EXPECT_EQ(w.Canvas1.Width(), 128);
+  EXPECT_EQ(w.Canvas1.Height(), 128);
+  EXPECT_EQ(w.PushButton1.Caption(), "OK");
+  EXPECT_TRUE(w.PushButton1.Default);
+  EXPECT_FALSE(w.PushButton1.Cancel);
+  EXPECT_EQ(w.PushButton1.Left() + w.PushButton1.Width(), 534);
+  EXPECT_EQ(w.StaticText1.Left(), 161);
+  EXPECT_EQ(w.StaticText1.Width(), 373);
+
+  // Nine lines, each ended by one carriage return but the last.
+  const std::string text = w.StaticText1.Text();
+  std::vector<std::string> lines(1);
+  for (char c : text) {
+    if (c == '\r') lines.emplace_back();
+    else lines.back() += c;
+  }
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_NE(lines[0].find("could not pair"), std::string::npos);
+  EXPECT_TRUE(lines[1].empty());
+  EXPECT_NE(lines[2].find("must trust this computer"), std::string::npos);
+  EXPECT_TRUE(lines[3].empty());
+  EXPECT_EQ(lines[4], "1) Unlock your iPhone or iPod touch.");
+  EXPECT_NE(lines[5].find("tap \"Trust\""), std::string::npos);
+  EXPECT_NE(lines[5].find("idevicepair pair"), std::string::npos);
+  EXPECT_EQ(lines[6], "3) Disconnect your iPhone or iPod touch.");
+  EXPECT_EQ(lines[7], "4) Reconnect your iPhone or iPod touch.");
+  EXPECT_EQ(lines[8], "5) Press the \"OK\" button below.");
+  EXPECT_EQ(text.find("iTunes"), std::string::npos);
+  // Shown as nine lines.
+  EXPECT_EQ(fw::testing::ShownText(w.StaticText1).find('\r'), std::string::npos);
+  int breaks = 0;
+  for (char c : fw::testing::ShownText(w.StaticText1)) breaks += c == '\n';
+  EXPECT_EQ(breaks, 8);
+
+  // As the user sees it (without the icon: the pictures are cached for the
+  // whole process, and their own suite starts without them).
+  fw::testing::DialogScript::PushWindowAction([](fw::Window& shown) {
+    fw::testing::Activate(shown);
+    shown.Refresh();
+    fw::Thread::Sleep(50);
+    auto shot = fw::testing::ScreenShot(shown);
+    ASSERT_TRUE(shot);
+    std::filesystem::create_directories(KESTROVA_TEST_OUTPUT);
+    EXPECT_TRUE(shot->SaveAsPNG(fw::FolderItem(std::string(KESTROVA_TEST_OUTPUT) + "/pairing.png")));
+  });
+  w.ShowModal();
+  EXPECT_FALSE(iPhonePairingWindow::Exists());
+}
+
+TEST_F(DeviceWindowsTest, PairingFailureWaitsUntilTheUserClosesTheWindow) {
+  const struct {
+    const char* how;
+    void (*act)(iPhonePairingWindow&);
+  } ways[] = {
+      {"Return", [](iPhonePairingWindow& w) { fw::testing::KeyDown(w, "\r"); }},
+      {"OK", [](iPhonePairingWindow& w) { w.PushButton1.Push(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    bool returned = false, shownWhileWaiting = false, openAfterEscape = false, closedByIt = false;
+    fw::testing::DialogScript::PushWindowAction([&](fw::Window& shown) {
+      auto& w = static_cast<iPhonePairingWindow&>(shown);
+      fw::testing::Activate(w);
+      fw::Thread::Sleep(1);
+      shownWhileWaiting = !returned && w.IsOpen() && fw::testing::ScreenShot(w) != nullptr;
+      fw::testing::KeyDown(w, "\x1b");  // not a way out: OK is no cancel button
+      fw::Thread::Sleep(1);
+      openAfterEscape = w.IsOpen();
+      way.act(w);
+      closedByIt = !iPhonePairingWindow::Exists();
+    });
+    windows->ShowPairingFailure();
+    returned = true;
+    EXPECT_TRUE(shownWhileWaiting);
+    EXPECT_TRUE(openAfterEscape);
+    EXPECT_TRUE(closedByIt);
+    EXPECT_FALSE(iPhonePairingWindow::Exists());
+    fw::Thread::Sleep(0);
+  }
+  // The close box closes it too. (Tried outside a scripted show: the script
+  // must not wait on the event loop after the window is gone.)
+  iPhonePairingWindow& w = iPhonePairingWindow::Instance();
+  EXPECT_TRUE(fw::testing::HasCloseBox(w));
+  fw::testing::UserCloses(w);
+  fw::Thread::Sleep(1);
+  EXPECT_FALSE(iPhonePairingWindow::Exists());
+}
+
+TEST_F(DeviceWindowsTest, PairingFailureWhileTheNoticeIsUpDoesNotStackASecond) {
+  // A reconnect while the notice is up fails to pair again. The notice on
+  // screen serves both; closing it lets the first caller go on.
+  bool innerReturned = false, stillOpen = false;
+  fw::testing::DialogScript::PushWindowAction([&](fw::Window& shown) {
+    windows->ShowPairingFailure();
+    innerReturned = true;
+    stillOpen = shown.IsOpen();
+    static_cast<iPhonePairingWindow&>(shown).PushButton1.Push();
+  });
+  windows->ShowPairingFailure();
+  EXPECT_TRUE(innerReturned);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_FALSE(iPhonePairingWindow::Exists());
+}
+
+TEST_F(DeviceWindowsTest, CloseNoDeviceWindowClosesAnOpenOneOnly) {
+  MainWindow::Instance().FindiPodTimer.SetMode(fw::Timer::ModeOff);
+  Module1::NoiPodFoundWindowIsOpen = true;
+  NoiPodFoundWindow::Instance();
+  ASSERT_TRUE(NoiPodFoundWindow::Exists());
+  windows->CloseNoDeviceWindow();
+  fw::Thread::Sleep(1);
+  EXPECT_FALSE(NoiPodFoundWindow::Exists());
+  EXPECT_FALSE(Module1::NoiPodFoundWindowIsOpen);
+  // The search goes on, as after Search Again.
+  EXPECT_EQ(MainWindow::Instance().FindiPodTimer.Mode(), fw::Timer::ModeMultiple);
+
+  // Without one, nothing opens.
+  MainWindow::Instance().FindiPodTimer.SetMode(fw::Timer::ModeOff);
+  windows->CloseNoDeviceWindow();
+  fw::Thread::Sleep(1);
+  EXPECT_FALSE(NoiPodFoundWindow::Exists());
+  EXPECT_EQ(MainWindow::Instance().FindiPodTimer.Mode(), fw::Timer::ModeOff);
+}
+
+TEST_F(DeviceWindowsTest, WithoutTheirWindowsCloseAndEraseOpenNone) {
+  const int before = fw::Window::WindowCount();
+  windows->CloseNoDeviceWindow();
+  windows->EraseInterface();
+  fw::Thread::Sleep(1);
+  EXPECT_FALSE(NoiPodFoundWindow::Exists());
+  EXPECT_FALSE(MainWindow::Exists());
+  EXPECT_EQ(fw::Window::WindowCount(), before);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// The windows' side of what the iPhone bridge and the device tools ask of
+// them (device/DeviceWindows.h): the device log, the transfer progress
+// window, the pairing notice, the no-device window and the main window.
+// Each window is made on first use only, so a run that never logs, copies
+// with progress or fails to pair opens none of them.
+#include <string>
+
+#include "device/DeviceWindows.h"
+
+class DeviceWindowsOfUI : public DeviceWindows {
+ public:
+  // Registers the one instance with the bridge; called once at start-up
+  // (again is harmless).
+  static void Install();
+
+  // The log: opens "AFC Buffer" when it is not open.
+  void AppendToLog(const std::string& message) override;
+  void InsertAtLogEnd(const std::string& message) override;
+
+  // The transfer progress window's second bar; opens the window when it is not open.
+  void ShowTransferProgress() override;
+  int TransferProgressMaximum() override;
+  void SetTransferProgress(int value) override;
+
+  // Modal: returns once the user has closed the notice.
+  void ShowPairingFailure() override;
+  // Nothing happens when the window is not open.
+  void CloseNoDeviceWindow() override;
+  // Nothing happens when the main window is not open.
+  void EraseInterface() override;
+};
