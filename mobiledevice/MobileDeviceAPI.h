@@ -23,7 +23,12 @@ typedef struct am_service am_service;                         /* a started devic
 typedef struct afc_connection afc_connection;                 /* an open AFC connection */
 typedef struct afc_dictionary afc_dictionary;                 /* key/value pairs being read */
 
-/* Failure codes (any other non-zero value is a failure too). */
+/* Failure codes (any other non-zero value is a failure too: the real
+ * backend passes other libimobiledevice failures on as 1000 + n (lockdownd),
+ * 2000 + n (AFC) and 3000 + n (the device link)). A NULL argument gives
+ * kAFCInvalidArgument, a handle the library did not hand out (or freed)
+ * kAFCBadHandle. Once a device has left, every call with a handle from before
+ * fails with kAMDNotConnectedError; the closing calls still free it. */
 enum {
   kAMDSuccess = 0,
   kAMDUndefinedError = 1,
@@ -63,9 +68,12 @@ void AMDeviceRelease(am_device* device);
  * bytes; its full length, 0 when there is none. */
 size_t AMDeviceCopyDeviceIdentifier(am_device* device, char* buffer, size_t size);
 
+/* IsPaired, ValidatePairing and StartSession need a connected device,
+ * StartService a session. */
 int32_t AMDeviceConnect(am_device* device);
 int32_t AMDeviceDisconnect(am_device* device);
-/* Non-zero when this host holds a pairing record for the device. */
+/* Non-zero when this host holds a pairing record for the device; 0 for a
+ * device that is not connected or has left. */
 int32_t AMDeviceIsPaired(am_device* device);
 /* 0 when the device accepts the host's pairing record. */
 int32_t AMDeviceValidatePairing(am_device* device);
@@ -92,13 +100,15 @@ int32_t AFCKeyValueClose(afc_dictionary* info);
 int32_t AFCFileRefOpen(afc_connection* connection, const char* path, uint64_t mode, uint64_t* ref);
 /* whence 0: from the start of the file. */
 int32_t AFCFileRefSeek(afc_connection* connection, uint64_t ref, int64_t offset, uint64_t whence);
-/* Reads up to *length bytes; *length receives the number read (0 at the
- * end). A failed read returns non-zero with *length 0. */
+/* Reads up to *length bytes (at most 64 MiB a call); *length receives the
+ * number read (0 at the end). A failed read returns non-zero with *length 0. */
 int32_t AFCFileRefRead(afc_connection* connection, uint64_t ref, void* buffer, uint32_t* length);
 int32_t AFCFileRefClose(afc_connection* connection, uint64_t ref);
 
 /* --- Test control of the folder backend (no effect on the real one) ------ */
-/* Announces the folder device's arrival / departure to the subscribers. */
+/* Announces the folder device's arrival / departure to the subscribers
+ * (an attach while attached announces the same device again; the folder is
+ * the setting's, else the last one). */
 void KPFolderDeviceAttach(void);
 void KPFolderDeviceDetach(void);
 /* Makes a step fail with code from now on: "connect", "paired" (reports not

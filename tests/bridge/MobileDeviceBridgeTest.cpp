@@ -15,6 +15,7 @@
 #include "device/DeviceWindows.h"
 #include "device/MobileDevice.h"
 #include "device/MobileDeviceLibrary.h"
+#include "framework/Application.h"
 #include "framework/FolderItem.h"
 #include "framework/Thread.h"
 #include "framework/Timer.h"
@@ -74,6 +75,11 @@ std::string Deflate(const std::string& data) {
 
 class BridgeTest : public ::testing::Test {
  protected:
+  // The copies let the event loop run between chunks through the application object.
+  static void SetUpTestSuite() {
+    static fw::Application app;
+    (void)app;
+  }
   void SetUp() override {
     root_ = fixtures::MakeTempFolder("kp-bridge");
     device_ = root_ + "/device";
@@ -147,7 +153,7 @@ TEST_F(BridgeTest, AnArrivingDeviceIsConnectedAndItsLibraryCopied) {
   EXPECT_TRUE(Logged("Established.\r"));
   EXPECT_TRUE(Logged("DeviceInfo: Model = iPhone1,2\r"));
   EXPECT_TRUE(Logged("Photo Database Saved ( 3,000 bytes )\r"));
-  EXPECT_TRUE(Logged("Photos.sqlite-wal\rFile Open failed\rDone.\r\r"));
+  EXPECT_TRUE(Logged("Photos.sqlite-wal\rFileInfo Open failed: 11\rFile Open failed\rDone.\r\r"));
   // No host or device identity is ever logged.
   EXPECT_FALSE(Logged("test-device"));
 
@@ -261,10 +267,20 @@ TEST_F(BridgeTest, ADepartureDuringTheCopyEndsThePassWithoutALibrary) {
   PutLibrary();
   fixtures::WriteFile(device_ + "/PhotoData/Photos.sqlite", Bytes(6 << 20, 4));
   ReadLimit(4096);
+  // Pulled out while Photos.sqlite is on its way (its partial file is there).
   fw::Timer pull;
-  pull.SetPeriod(400);
-  pull.Action = [] { Detach(); };
-  pull.SetMode(fw::Timer::ModeSingle);
+  pull.SetPeriod(1);
+  pull.Action = [this, &pull] {
+    const fs::path folder = Temp("PhotoData");
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+      if (e.path().filename().string().rfind(".Photos.sqlite-", 0) == 0) {
+        pull.SetMode(fw::Timer::ModeOff);
+        Detach();
+        return;
+      }
+  };
+  pull.SetMode(fw::Timer::ModeMultiple);
   ASSERT_TRUE(MobileDevice::Register_Callback());
   ASSERT_TRUE(WaitFor([this] { return Logged("iPhone Disconnected.\r"); }, 15000)) << windows.log;
   fw::Thread::Sleep(50);
@@ -282,6 +298,26 @@ TEST_F(BridgeTest, ArrivalsWhileConnectedAreIgnoredAndOtherDevicesDeparturesDrop
   Attach();  // the same folder again, as a second arrival
   fw::Thread::Sleep(400);
   EXPECT_EQ(windows.log, before);
+  EXPECT_TRUE(MobileDevice::connected);
+}
+
+// Notifications within one timer period are handled oldest first: the
+// device leaves, then comes back and is connected again.
+TEST_F(BridgeTest, NotificationsAreHandledInTheOrderTheyCame) {
+  PutLibrary(false);
+  ASSERT_TRUE(MobileDevice::Register_Callback());
+  ASSERT_TRUE(WaitFor([] { return MobileDevice::databaseReady; }));
+  Control<void (*)(int)>("KPFolderDeviceSetNotifyOnOwnThread")(0);
+  windows.log.clear();
+  Detach();
+  Attach();
+  Control<void (*)(int)>("KPFolderDeviceSetNotifyOnOwnThread")(1);
+  ASSERT_TRUE(WaitFor([this] { return Logged("Established.\r") && MobileDevice::databaseReady; }));
+  const size_t gone = windows.log.find("iPhone Disconnected.\r"), back = windows.log.find("Established.\r");
+  ASSERT_NE(gone, std::string::npos);
+  ASSERT_NE(back, std::string::npos);
+  EXPECT_LT(gone, back);
+  EXPECT_EQ(windows.erased, 1);
   EXPECT_TRUE(MobileDevice::connected);
 }
 

@@ -1,0 +1,603 @@
+#include "mobiledevice/IMobileDeviceBackend.h"
+
+#include <pthread.h>
+#include <stdlib.h>
+#include <string.h>
+#include <usbmuxd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char* const kLabel = "kestrova-photo";
+
+std::atomic<IMobileDeviceBackend*> instance{nullptr};
+
+// Inside libusbmuxd's event callback on this thread: the events cannot be
+// turned off (that joins this very thread) from here.
+thread_local int eventDepth = 0;
+
+template <class H>
+H* Handle(uint64_t number) {
+  return HandleTable<int>::As<H>(number);
+}
+
+// libimobiledevice's failures as ours: the common kinds by name, the rest
+// as 3000 + n (device), 1000 + n (lockdownd), 2000 + n (AFC).
+int32_t FromDevice(idevice_error_t e) {
+  switch (e) {
+    case IDEVICE_E_SUCCESS: return kAMDSuccess;
+    case IDEVICE_E_NO_DEVICE: return kAMDNotConnectedError;
+    case IDEVICE_E_INVALID_ARG: return kAFCInvalidArgument;
+    default: return 3000 - static_cast<int32_t>(e);
+  }
+}
+
+int32_t FromLockdown(lockdownd_error_t e) {
+  switch (e) {
+    case LOCKDOWN_E_SUCCESS: return kAMDSuccess;
+    case LOCKDOWN_E_INVALID_ARG: return kAFCInvalidArgument;
+    case LOCKDOWN_E_MUX_ERROR: return kAMDNotConnectedError;
+    case LOCKDOWN_E_PAIRING_FAILED:
+    case LOCKDOWN_E_INVALID_PAIR_RECORD:
+    case LOCKDOWN_E_MISSING_PAIR_RECORD:
+    case LOCKDOWN_E_INVALID_HOST_ID:
+    case LOCKDOWN_E_MISSING_HOST_ID:
+    case LOCKDOWN_E_PASSWORD_PROTECTED:
+    case LOCKDOWN_E_USER_DENIED_PAIRING:
+    case LOCKDOWN_E_PAIRING_DIALOG_RESPONSE_PENDING: return kAMDInvalidPairRecordError;
+    case LOCKDOWN_E_NO_RUNNING_SESSION:
+    case LOCKDOWN_E_SESSION_INACTIVE: return kAMDSessionInactiveError;
+    case LOCKDOWN_E_MISSING_SERVICE:
+    case LOCKDOWN_E_INVALID_SERVICE:
+    case LOCKDOWN_E_SERVICE_LIMIT:
+    case LOCKDOWN_E_SERVICE_PROHIBITED: return kAMDServiceError;
+    default: return 1000 - static_cast<int32_t>(e);
+  }
+}
+
+int32_t FromAfc(afc_error_t e) {
+  switch (e) {
+    case AFC_E_SUCCESS: return kAMDSuccess;
+    case AFC_E_OBJECT_NOT_FOUND: return kAFCNotFound;
+    case AFC_E_INVALID_ARG: return kAFCInvalidArgument;
+    case AFC_E_READ_ERROR: return kAFCReadError;
+    case AFC_E_SERVICE_NOT_CONNECTED:
+    case AFC_E_MUX_ERROR: return kAMDNotConnectedError;
+    default: return 2000 + std::max(0, static_cast<int32_t>(e));
+  }
+}
+
+// Whether usbmuxd holds a pairing record for the device. The record is
+// wiped and freed here: none of it leaves this function.
+bool HasPairRecord(const std::string& identifier) {
+  char* data = nullptr;
+  uint32_t size = 0;
+  const int rc = usbmuxd_read_pair_record(identifier.c_str(), &data, &size);
+  if (data) {
+    explicit_bzero(data, size);
+    ::free(data);
+  }
+  return rc == 0 && size > 0;
+}
+
+}  // namespace
+
+IMobileDeviceBackend::Device::~Device() { CloseLocked(); }
+
+void IMobileDeviceBackend::Device::CloseLocked() {
+  if (session) lockdownd_client_free(session);  // ends the session first
+  if (lockdown) lockdownd_client_free(lockdown);
+  session = lockdown = nullptr;
+  link.reset();
+}
+
+IMobileDeviceBackend::Service::~Service() {
+  if (descriptor) lockdownd_service_descriptor_free(descriptor);
+}
+
+IMobileDeviceBackend::Connection::~Connection() {
+  if (!afc) return;
+  if (presence->load())
+    for (const auto& [ours, theirs] : files) afc_file_close(afc, theirs);
+  afc_client_free(afc);
+}
+
+IMobileDeviceBackend& IMobileDeviceBackend::Instance() {
+  static IMobileDeviceBackend* made = [] {
+    auto* backend = new IMobileDeviceBackend;
+    instance.store(backend);
+    return backend;
+  }();
+  return *made;
+}
+
+IMobileDeviceBackend* IMobileDeviceBackend::Existing() { return instance.load(); }
+
+bool IMobileDeviceBackend::Owns(const void* handle) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return subscriptions_.Contains(handle) || devices_.Contains(handle) || services_.Contains(handle) ||
+         connections_.Contains(handle) || dictionaries_.Contains(handle);
+}
+
+std::shared_ptr<void> IMobileDeviceBackend::HoldLocked(uint64_t device) {
+  ++devices_.Find(device)->refs;
+  return std::shared_ptr<void>(Handle<void>(device), [](void* d) {
+    IMobileDeviceBackend::Instance().Release(static_cast<am_device*>(d));
+  });
+}
+
+void IMobileDeviceBackend::DropIfUnusedLocked(uint64_t device, std::vector<std::shared_ptr<void>>& freed) {
+  auto found = devices_.Find(device);
+  if (!found || found->refs > 0 || found->listed) return;
+  freed.push_back(devices_.Take(device));
+  for (auto& s : services_.TakeIf([device](const Service& s) { return s.device == device; }))
+    freed.push_back(std::move(s));
+}
+
+// --- Notifications -----------------------------------------------------------------
+
+void IMobileDeviceBackend::EventCallback(const idevice_event_t* event, void* self) {
+  // libusbmuxd may cancel its thread when the events are turned off: not
+  // while we, or a subscriber, are in the middle of something.
+  int oldState = 0;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &oldState);
+  ++eventDepth;
+  try {
+    static_cast<IMobileDeviceBackend*>(self)->OnEvent(event);
+  } catch (...) {
+    // Nothing may unwind into C; the notice is lost.
+  }
+  --eventDepth;
+  pthread_setcancelstate(oldState, nullptr);
+}
+
+void IMobileDeviceBackend::OnEvent(const idevice_event_t* event) {
+  if (!event || !event->udid || event->conn_type != CONNECTION_USBMUXD) return;
+  uint32_t msg;
+  if (event->event == IDEVICE_DEVICE_ADD)
+    msg = ADNCI_MSG_CONNECTED;
+  else if (event->event == IDEVICE_DEVICE_REMOVE)
+    msg = ADNCI_MSG_DISCONNECTED;
+  else
+    return;
+  struct Notice {
+    std::shared_ptr<Subscription> to;
+    std::shared_ptr<void> hold;
+  };
+  std::vector<Notice> notices;
+  std::vector<std::shared_ptr<void>> freed;
+  uint64_t number = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!eventsOn_) return;
+    const std::string identifier(event->udid);
+    auto it = attached_.find(identifier);
+    if (msg == ADNCI_MSG_CONNECTED) {
+      if (it != attached_.end()) return;
+      auto device = std::make_shared<Device>();
+      device->identifier = identifier;
+      device->presence = std::make_shared<std::atomic<bool>>(true);
+      device->listed = true;
+      number = devices_.Add(std::move(device));
+      attached_.emplace(identifier, number);
+    } else {
+      if (it == attached_.end()) return;
+      number = it->second;
+      attached_.erase(it);
+      auto device = devices_.Find(number);
+      device->presence->store(false);
+      device->listed = false;
+    }
+    subscriptions_.ForEach([&](uint64_t, const std::shared_ptr<Subscription>& s) {
+      notices.push_back(Notice{s, HoldLocked(number)});
+    });
+    DropIfUnusedLocked(number, freed);
+  }
+  for (Notice& n : notices) {
+    n.to->Deliver(Handle<am_device>(number), msg);
+    n.hold.reset();
+  }
+}
+
+int32_t IMobileDeviceBackend::Subscribe(am_device_notification_callback callback, void* context,
+                                        am_device_notification** subscription) {
+  auto added = std::make_shared<Subscription>(callback, context);
+  std::vector<std::pair<uint64_t, std::shared_ptr<void>>> present;
+  const bool inEvent = eventDepth > 0;
+  std::unique_lock<std::mutex> events(eventsMutex_, std::defer_lock);
+  if (!inEvent) events.lock();
+  uint64_t number;
+  bool turnOn;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (inEvent && !eventsOn_) return kAMDUndefinedError;  // being turned off meanwhile
+    number = subscriptions_.Add(added);
+    *subscription = Handle<am_device_notification>(number);  // before any callback can run
+    for (const auto& [identifier, device] : attached_) present.emplace_back(device, HoldLocked(device));
+    turnOn = !eventsOn_;
+    eventsOn_ = true;  // before subscribing: the first arrivals come at once
+  }
+  if (turnOn && idevice_event_subscribe(&EventCallback, this) != IDEVICE_E_SUCCESS) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      eventsOn_ = false;
+      subscriptions_.Take(number);
+    }
+    *subscription = nullptr;
+    added->Close();
+    return kAMDUndefinedError;
+  }
+  if (events.owns_lock()) events.unlock();
+  // Devices known already; on first use libusbmuxd announces them itself.
+  for (auto& [device, hold] : present) {
+    added->Deliver(Handle<am_device>(device), ADNCI_MSG_CONNECTED);
+    hold.reset();
+  }
+  return kAMDSuccess;
+}
+
+int32_t IMobileDeviceBackend::Unsubscribe(am_device_notification* subscription) {
+  std::shared_ptr<Subscription> taken;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    taken = subscriptions_.Take(subscription);
+  }
+  if (!taken) return kAFCBadHandle;
+  taken->Close();
+  if (eventDepth > 0) return kAMDSuccess;  // the events stay on; the next subscriber takes them
+  std::lock_guard<std::mutex> events(eventsMutex_);
+  std::vector<std::shared_ptr<void>> freed;
+  bool turnOff = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (eventsOn_ && subscriptions_.Empty()) {
+      eventsOn_ = false;
+      turnOff = true;
+      // Devices stay usable while held; unheld ones go.
+      for (const auto& [identifier, device] : attached_) {
+        devices_.Find(device)->listed = false;
+        DropIfUnusedLocked(device, freed);
+      }
+      attached_.clear();
+    }
+  }
+  if (turnOff) idevice_event_unsubscribe();
+  return kAMDSuccess;
+}
+
+// --- Devices -----------------------------------------------------------------------
+
+am_device* IMobileDeviceBackend::Retain(am_device* device) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = devices_.Find(device);
+  if (!found) return nullptr;
+  ++found->refs;
+  return device;
+}
+
+void IMobileDeviceBackend::Release(am_device* device) {
+  std::vector<std::shared_ptr<void>> freed;  // freed after the unlock: closing talks to the device
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = devices_.Find(device);
+  if (!found) return;
+  if (found->refs > 0) --found->refs;
+  DropIfUnusedLocked(HandleTable<Device>::Number(device), freed);
+}
+
+size_t IMobileDeviceBackend::CopyDeviceIdentifier(am_device* device, char* buffer, size_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = devices_.Find(device);
+  if (!found) {
+    if (buffer && size) buffer[0] = '\0';
+    return 0;
+  }
+  const std::string& id = found->identifier;
+  if (buffer && size) {
+    const size_t n = std::min(id.size(), size - 1);
+    std::memcpy(buffer, id.data(), n);
+    buffer[n] = '\0';
+  }
+  return id.size();
+}
+
+std::shared_ptr<IMobileDeviceBackend::Device> IMobileDeviceBackend::LiveDevice(am_device* device, int32_t& rc) {
+  if (!device) {
+    rc = kAFCInvalidArgument;
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = devices_.Find(device);
+  rc = !found ? kAFCBadHandle : !found->presence->load() ? kAMDNotConnectedError : kAMDSuccess;
+  return rc == kAMDSuccess ? found : nullptr;
+}
+
+int32_t IMobileDeviceBackend::Connect(am_device* device) {
+  int32_t rc;
+  auto found = LiveDevice(device, rc);
+  if (!found) return rc;
+  std::lock_guard<std::mutex> io(found->io);
+  if (found->lockdown) return kAMDSuccess;
+  idevice_t raw = nullptr;
+  rc = FromDevice(idevice_new_with_options(&raw, found->identifier.c_str(), IDEVICE_LOOKUP_USBMUX));
+  if (rc != kAMDSuccess) return rc;
+  DeviceLink link(raw, [](idevice_t d) { idevice_free(d); });
+  lockdownd_client_t client = nullptr;
+  rc = FromLockdown(lockdownd_client_new(raw, &client, kLabel));
+  if (rc != kAMDSuccess) return rc;
+  found->link = std::move(link);
+  found->lockdown = client;
+  return kAMDSuccess;
+}
+
+int32_t IMobileDeviceBackend::Disconnect(am_device* device) {
+  if (!device) return kAFCInvalidArgument;
+  std::shared_ptr<Device> found;
+  std::vector<std::shared_ptr<Service>> services;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    found = devices_.Find(device);
+    if (!found) return kAFCBadHandle;
+    const uint64_t number = HandleTable<Device>::Number(device);
+    services = services_.TakeIf([number](const Service& s) { return s.device == number; });
+  }
+  {
+    std::lock_guard<std::mutex> io(found->io);
+    found->CloseLocked();
+  }
+  return found->presence->load() ? kAMDSuccess : kAMDNotConnectedError;
+}
+
+int32_t IMobileDeviceBackend::IsPaired(am_device* device) {
+  int32_t rc;
+  auto found = LiveDevice(device, rc);
+  if (!found) return 0;
+  {
+    std::lock_guard<std::mutex> io(found->io);
+    if (!found->lockdown) return 0;
+  }
+  return HasPairRecord(found->identifier) ? 1 : 0;
+}
+
+int32_t IMobileDeviceBackend::ValidatePairing(am_device* device) {
+  int32_t rc;
+  auto found = LiveDevice(device, rc);
+  if (!found) return rc;
+  std::lock_guard<std::mutex> io(found->io);
+  if (!found->lockdown) return kAMDNotConnectedError;
+  return FromLockdown(lockdownd_validate_pair(found->lockdown, nullptr));
+}
+
+int32_t IMobileDeviceBackend::StartSession(am_device* device) {
+  int32_t rc;
+  auto found = LiveDevice(device, rc);
+  if (!found) return rc;
+  std::lock_guard<std::mutex> io(found->io);
+  if (!found->lockdown) return kAMDNotConnectedError;
+  if (found->session) return kAMDSuccess;
+  // The handshake would pair an unpaired device (the phone asks its user):
+  // pairing is not ours to start.
+  if (!HasPairRecord(found->identifier)) return kAMDInvalidPairRecordError;
+  lockdownd_client_t client = nullptr;
+  rc = FromLockdown(lockdownd_client_new_with_handshake(found->link.get(), &client, kLabel));
+  if (rc != kAMDSuccess) return rc;
+  found->session = client;
+  return kAMDSuccess;
+}
+
+int32_t IMobileDeviceBackend::StopSession(am_device* device) {
+  if (!device) return kAFCInvalidArgument;
+  std::shared_ptr<Device> found;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    found = devices_.Find(device);
+  }
+  if (!found) return kAFCBadHandle;
+  std::lock_guard<std::mutex> io(found->io);
+  const bool had = found->session != nullptr;
+  if (had) lockdownd_client_free(found->session);
+  found->session = nullptr;
+  if (!found->presence->load()) return kAMDNotConnectedError;
+  return had ? kAMDSuccess : kAMDSessionInactiveError;
+}
+
+int32_t IMobileDeviceBackend::StartService(am_device* device, const char* name, am_service** service) {
+  int32_t rc;
+  auto found = LiveDevice(device, rc);
+  if (!found) return rc;
+  if (!name || !service) return kAFCInvalidArgument;
+  auto started = std::make_shared<Service>();
+  {
+    std::lock_guard<std::mutex> io(found->io);
+    if (!found->lockdown) return kAMDNotConnectedError;
+    if (!found->session) return kAMDSessionInactiveError;
+    rc = FromLockdown(lockdownd_start_service(found->session, name, &started->descriptor));
+    if (rc != kAMDSuccess) return rc;
+    started->link = found->link;
+  }
+  started->presence = found->presence;
+  started->device = HandleTable<Device>::Number(device);
+  std::lock_guard<std::mutex> lock(mutex_);
+  *service = Handle<am_service>(services_.Add(std::move(started)));
+  return kAMDSuccess;
+}
+
+// --- AFC ---------------------------------------------------------------------------
+
+std::shared_ptr<IMobileDeviceBackend::Connection> IMobileDeviceBackend::LiveConnection(afc_connection* connection,
+                                                                                         int32_t& rc) {
+  if (!connection) {
+    rc = kAFCInvalidArgument;
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = connections_.Find(connection);
+  rc = !found ? kAFCBadHandle : !found->presence->load() ? kAMDNotConnectedError : kAMDSuccess;
+  return rc == kAMDSuccess ? found : nullptr;
+}
+
+int32_t IMobileDeviceBackend::ConnectionOpen(am_service* service, uint32_t /*ioTimeout*/,
+                                             afc_connection** connection) {
+  if (!service) return kAFCInvalidArgument;
+  std::shared_ptr<Service> taken;  // ours from here on, whatever happens
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    taken = services_.Take(service);
+  }
+  if (!taken) return kAFCBadHandle;
+  if (!connection) return kAFCInvalidArgument;
+  if (!taken->presence->load()) return kAMDNotConnectedError;
+  auto opened = std::make_shared<Connection>();
+  opened->presence = taken->presence;
+  opened->link = taken->link;
+  const int32_t rc = FromAfc(afc_client_new(opened->link.get(), taken->descriptor, &opened->afc));
+  if (rc != kAMDSuccess) return rc;
+  std::lock_guard<std::mutex> lock(mutex_);
+  *connection = Handle<afc_connection>(connections_.Add(std::move(opened)));
+  return kAMDSuccess;
+}
+
+int32_t IMobileDeviceBackend::ConnectionClose(afc_connection* connection) {
+  if (!connection) return kAFCInvalidArgument;
+  std::shared_ptr<Connection> taken;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    taken = connections_.Take(connection);
+  }
+  if (!taken) return kAFCBadHandle;
+  const bool present = taken->presence->load();
+  taken.reset();  // closes its files and the client once no call holds it
+  return present ? kAMDSuccess : kAMDNotConnectedError;
+}
+
+int32_t IMobileDeviceBackend::AddDictionary(const Presence& presence, char** list, afc_dictionary** info) {
+  auto made = std::make_shared<Dictionary>(Dictionary{presence, KeyValueList(KeyValueList::FromList(list))});
+  afc_dictionary_free(list);
+  std::lock_guard<std::mutex> lock(mutex_);
+  *info = Handle<afc_dictionary>(dictionaries_.Add(std::move(made)));
+  return kAMDSuccess;
+}
+
+int32_t IMobileDeviceBackend::DeviceInfoOpen(afc_connection* connection, afc_dictionary** info) {
+  int32_t rc;
+  auto found = LiveConnection(connection, rc);
+  if (!found) return rc;
+  if (!info) return kAFCInvalidArgument;
+  char** list = nullptr;
+  {
+    std::lock_guard<std::mutex> io(found->io);
+    rc = FromAfc(afc_get_device_info(found->afc, &list));
+  }
+  if (rc != kAMDSuccess) {
+    if (list) afc_dictionary_free(list);
+    return rc;
+  }
+  return AddDictionary(found->presence, list, info);
+}
+
+int32_t IMobileDeviceBackend::FileInfoOpen(afc_connection* connection, const char* path, afc_dictionary** info) {
+  int32_t rc;
+  auto found = LiveConnection(connection, rc);
+  if (!found) return rc;
+  if (!path || !info) return kAFCInvalidArgument;
+  char** list = nullptr;
+  {
+    std::lock_guard<std::mutex> io(found->io);
+    rc = FromAfc(afc_get_file_info(found->afc, path, &list));
+  }
+  if (rc != kAMDSuccess) {
+    if (list) afc_dictionary_free(list);
+    return rc;
+  }
+  return AddDictionary(found->presence, list, info);
+}
+
+int32_t IMobileDeviceBackend::KeyValueRead(afc_dictionary* info, const char** key, const char** value) {
+  if (!info || !key || !value) return kAFCInvalidArgument;
+  *key = *value = nullptr;
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = dictionaries_.Find(info);
+  if (!found) return kAFCBadHandle;
+  if (!found->presence->load()) return kAMDNotConnectedError;
+  found->pairs.Next(key, value);
+  return kAMDSuccess;
+}
+
+int32_t IMobileDeviceBackend::KeyValueClose(afc_dictionary* info) {
+  if (!info) return kAFCInvalidArgument;
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto taken = dictionaries_.Take(info);
+  if (!taken) return kAFCBadHandle;
+  return taken->presence->load() ? kAMDSuccess : kAMDNotConnectedError;
+}
+
+int32_t IMobileDeviceBackend::FileRefOpen(afc_connection* connection, const char* path, uint64_t mode,
+                                          uint64_t* ref) {
+  int32_t rc;
+  auto found = LiveConnection(connection, rc);
+  if (!found) return rc;
+  if (!path || !ref || mode != 1) return kAFCInvalidArgument;
+  std::lock_guard<std::mutex> io(found->io);
+  uint64_t theirs = 0;
+  rc = FromAfc(afc_file_open(found->afc, path, AFC_FOPEN_RDONLY, &theirs));
+  if (rc != kAMDSuccess) return rc;
+  const uint64_t ours = NextHandleNumber();
+  found->files.emplace(ours, theirs);
+  *ref = ours;
+  return kAMDSuccess;
+}
+
+int32_t IMobileDeviceBackend::FileRefSeek(afc_connection* connection, uint64_t ref, int64_t offset,
+                                          uint64_t whence) {
+  int32_t rc;
+  auto found = LiveConnection(connection, rc);
+  if (!found) return rc;
+  std::lock_guard<std::mutex> io(found->io);
+  auto it = found->files.find(ref);
+  if (it == found->files.end()) return kAFCBadHandle;
+  static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (whence > 2) return kAFCInvalidArgument;
+  return FromAfc(afc_file_seek(found->afc, it->second, offset, kWhence[whence]));
+}
+
+int32_t IMobileDeviceBackend::FileRefRead(afc_connection* connection, uint64_t ref, void* buffer,
+                                          uint32_t* length) {
+  if (!length) return kAFCInvalidArgument;
+  const uint32_t asked = std::min(*length, kMaxRead);
+  *length = 0;
+  int32_t rc;
+  auto found = LiveConnection(connection, rc);
+  if (!found) return rc;
+  std::lock_guard<std::mutex> io(found->io);
+  auto it = found->files.find(ref);
+  if (it == found->files.end()) return kAFCBadHandle;
+  if (!buffer) return kAFCInvalidArgument;
+  if (asked == 0) return kAMDSuccess;
+  uint32_t got = 0;
+  rc = FromAfc(afc_file_read(found->afc, it->second, static_cast<char*>(buffer), asked, &got));
+  if (rc != kAMDSuccess) return rc;
+  *length = std::min(got, asked);
+  return kAMDSuccess;
+}
+
+int32_t IMobileDeviceBackend::FileRefClose(afc_connection* connection, uint64_t ref) {
+  if (!connection) return kAFCInvalidArgument;
+  std::shared_ptr<Connection> found;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    found = connections_.Find(connection);
+  }
+  if (!found) return kAFCBadHandle;
+  const bool present = found->presence->load();
+  std::lock_guard<std::mutex> io(found->io);
+  auto it = found->files.find(ref);
+  if (it == found->files.end()) return present ? kAFCBadHandle : kAMDNotConnectedError;
+  const uint64_t theirs = it->second;
+  found->files.erase(it);
+  if (!present) return kAMDNotConnectedError;
+  return FromAfc(afc_file_close(found->afc, theirs));
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The real devices: libimobiledevice over usbmuxd (USB connections only),
+// lockdownd with its TLS session, and the AFC service. Arrivals and
+// departures come on libusbmuxd's own thread and are handed to every
+// subscriber there. Nothing here logs, and nothing of a pairing record
+// leaves the function that reads it.
+// One mutex guards the handle tables; each device and connection has its
+// own lock for the calls that talk to the device, taken with the table
+// mutex released.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <libimobiledevice/afc.h>
+#include <libimobiledevice/libimobiledevice.h>
+#include <libimobiledevice/lockdown.h>
+
+#include "mobiledevice/Backend.h"
+#include "mobiledevice/HandleTable.h"
+#include "mobiledevice/KeyValueList.h"
+#include "mobiledevice/Subscription.h"
+
+class IMobileDeviceBackend : public Backend {
+ public:
+  // Made on first use and never destroyed: nothing runs at dlclose.
+  static IMobileDeviceBackend& Instance();
+  static IMobileDeviceBackend* Existing();
+
+  bool Owns(const void* handle) override;
+  int32_t Subscribe(am_device_notification_callback callback, void* context,
+                    am_device_notification** subscription) override;
+  int32_t Unsubscribe(am_device_notification* subscription) override;
+  am_device* Retain(am_device* device) override;
+  void Release(am_device* device) override;
+  size_t CopyDeviceIdentifier(am_device* device, char* buffer, size_t size) override;
+  int32_t Connect(am_device* device) override;
+  int32_t Disconnect(am_device* device) override;
+  int32_t IsPaired(am_device* device) override;
+  int32_t ValidatePairing(am_device* device) override;
+  int32_t StartSession(am_device* device) override;
+  int32_t StopSession(am_device* device) override;
+  int32_t StartService(am_device* device, const char* name, am_service** service) override;
+  int32_t ConnectionOpen(am_service* service, uint32_t ioTimeout, afc_connection** connection) override;
+  int32_t ConnectionClose(afc_connection* connection) override;
+  int32_t DeviceInfoOpen(afc_connection* connection, afc_dictionary** info) override;
+  int32_t FileInfoOpen(afc_connection* connection, const char* path, afc_dictionary** info) override;
+  int32_t KeyValueRead(afc_dictionary* info, const char** key, const char** value) override;
+  int32_t KeyValueClose(afc_dictionary* info) override;
+  int32_t FileRefOpen(afc_connection* connection, const char* path, uint64_t mode, uint64_t* ref) override;
+  int32_t FileRefSeek(afc_connection* connection, uint64_t ref, int64_t offset, uint64_t whence) override;
+  int32_t FileRefRead(afc_connection* connection, uint64_t ref, void* buffer, uint32_t* length) override;
+  int32_t FileRefClose(afc_connection* connection, uint64_t ref) override;
+
+ private:
+  using DeviceLink = std::shared_ptr<idevice_private>;  // freed by idevice_free
+  struct Device {
+    std::string identifier;
+    Presence presence;
+    int refs = 0;         // retains and notices in flight
+    bool listed = false;  // attached as far as we know (kept by the table)
+    std::mutex io;
+    DeviceLink link;
+    lockdownd_client_t lockdown = nullptr;  // plain, from Connect
+    lockdownd_client_t session = nullptr;   // with the TLS session
+    ~Device();
+    void CloseLocked();  // with io held
+  };
+  struct Service {
+    Presence presence;
+    uint64_t device;
+    DeviceLink link;
+    lockdownd_service_descriptor_t descriptor = nullptr;
+    ~Service();
+  };
+  struct Connection {
+    Presence presence;
+    DeviceLink link;  // the AFC client talks through it
+    std::mutex io;
+    afc_client_t afc = nullptr;
+    std::unordered_map<uint64_t, uint64_t> files;  // our reference -> AFC handle
+    ~Connection();
+  };
+  struct Dictionary {
+    Presence presence;
+    KeyValueList pairs;
+  };
+
+  IMobileDeviceBackend() = default;
+
+  static void EventCallback(const idevice_event_t* event, void* self);
+  void OnEvent(const idevice_event_t* event);
+  std::shared_ptr<void> HoldLocked(uint64_t device);
+  void DropIfUnusedLocked(uint64_t device, std::vector<std::shared_ptr<void>>& freed);
+  std::shared_ptr<Device> LiveDevice(am_device* device, int32_t& rc);
+  std::shared_ptr<Connection> LiveConnection(afc_connection* connection, int32_t& rc);
+  int32_t AddDictionary(const Presence& presence, char** list, afc_dictionary** info);
+
+  std::mutex mutex_;
+  HandleTable<Subscription> subscriptions_;
+  HandleTable<Device> devices_;
+  HandleTable<Service> services_;
+  HandleTable<Connection> connections_;
+  HandleTable<Dictionary> dictionaries_;
+  std::map<std::string, uint64_t> attached_;  // identifier -> device, while subscribed
+  bool eventsOn_ = false;                     // subscribed to libimobiledevice's events
+
+  std::mutex eventsMutex_;  // orders turning the events on and off
+};
