@@ -144,7 +144,9 @@ void ForceManualMode() {
   }
 }
 
-void KillProcess(const std::string& name) { fw::KillProcesses(name, SIGQUIT); }
+// Leftover device tools only: those of a running program (another copy of
+// this one, say) are its own.
+void KillProcess(const std::string& name) { fw::KillOrphanedProcesses(name, SIGQUIT); }
 
 }  // namespace Module1
 

@@ -1,42 +1,179 @@
 #pragma once
-// The device-tool shell: speaks to the file-transfer tool MDShell_kvp by one
-// text line per request. What the photo retrieval and the copy run use of it
-// is here: the connection flags, the two file requests and the wait flag
-// their replies clear. The tool process and its reply handler come with the
-// device tools; until a tool runs, nothing is connected and every request is
-// refused by the gate below.
+// The device-tool shell: drives the file-transfer tool MDShell_kvp, a child
+// process in the resources folder, by one text line per request, reads its
+// replies and keeps the connection state in the flags below. Its own reply
+// handling chains the copies of the device's databases into the temporary
+// folder: the music database (compressed, else plain), then the Photo
+// Database, whose arrival sets Module1::MobileDeviceFound.
+//
+// Requests go to the tool one at a time: a request made while another is
+// unanswered waits its turn, and each reply line is matched to the request
+// it answers (replies carry no identity, the tool answers in order). Output
+// is taken in whole lines, so a marker split between two reads is still
+// seen. A request fails, and is never sent, when a path in it holds a
+// carriage return, line feed, NUL or "|||" (the field separator); it fails
+// when the tool is silent past its time limit (the tool is then restarted:
+// a late answer could not be told from the next one's), when the tool ends,
+// and at every ConnectiPhone and DisconnectiPhone. A failed request clears
+// its flag and ends its wait, with lastCopyError 1 for a single-file copy.
+//
+// Everything runs on the event loop; the cooperative threads call getfile
+// and getfilePartial and wait on waitingForFile while yielding.
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/FolderItem.h"
+#include "framework/Shell.h"
+#include "framework/Timer.h"
 
 class iPhoneShell {
  public:
-  iPhoneShell() = default;
-  virtual ~iPhoneShell() = default;
+  // The one bounded retry of the chain: a Photo Database copy that failed is
+  // asked for again this many times before it is reported.
+  static constexpr int kPhotoDatabaseRetries = 3;
+
+  iPhoneShell();
+  virtual ~iPhoneShell();
   iPhoneShell(const iPhoneShell&) = delete;
   iPhoneShell& operator=(const iPhoneShell&) = delete;
 
+  // --- State (what sets and clears each is told at the operations) ---------
   // The tool reported a device connection / its file service ready.
   bool isConnectediPhone = false;
   bool isRegisterediPhone = false;
-  // "iPhone" or "iPod touch" once the tool named the model.
-  std::string displayNameMD;
-  // A getfile or getfilePartial request is outstanding; its reply clears it.
-  bool waitingForFile = false;
+  std::string buffer;  // kept empty
+  // The playlist-information request is outstanding.
+  bool timeToDisconnect = false;
+  // The tool is up and waits for a device.
+  bool callbackRegistered = false;
+  // The copy "Photo Database" arrived / its request is outstanding.
+  bool databasePresentPhoto = false;
+  bool databaseRequestedPhoto = false;
+  bool pcRequested = false;
+  bool waitingForSong = false;
   // 0 after a successful single-file copy, 1 after a failed one.
   int32_t lastCopyError = 0;
+  bool otgRequested = false;
+  // The model reply: an iPhone, and the text after "Model = ".
+  bool isiPhone = false;
+  std::string modelStr;
+  bool prefsRequested = false;
+  bool prefsSent = false;
+  // A start of the tool has not settled yet: set by ConnectiPhone (and kept
+  // when the tool is missing, so the device search does not try again);
+  // cleared when the tool waits for a device, and by the model reply of an
+  // iPhone or another iOS device or by the answer to an iPod touch's
+  // preferences download.
+  bool connectInProgress = false;
+  // "iPhone", "iPod touch" or "iOS device", from the model reply.
+  std::string displayNameMD;
+  bool databaseRequestedMusic = false;
+  bool databasePresentMusic = false;
+  // A getfile or getfilePartial request is outstanding; its reply (or its
+  // failure) clears it.
+  bool waitingForFile = false;
+  bool oldDatabaseRequestedMusic = false;
 
-  // Restarts the tool and its connection watcher; returns at once.
-  virtual void ConnectiPhone() {}
+  // --- Starting and stopping ---------------------------------------------------
+  // Stops a running tool, fails every pending request, restarts the watcher
+  // (Module1::ipSHLCon) and starts MDShell_kvp from the resources folder. A
+  // missing tool is reported once (the device log and a message).
+  virtual void ConnectiPhone();
+  // Writes "quit", clears the connection flags, fails every pending request,
+  // stops the watcher, then closes the tool's input and gives it a moment
+  // before it is terminated.
+  virtual void DisconnectiPhone();
+  bool IsRunning() const;
 
-  // "gfr <remote> ||| <local path> ||| <maxSize>": the whole device file,
-  // at most maxSize bytes, into local. Only while connected and registered.
+  // --- Requests: each is written only while isConnectediPhone and
+  // isRegisterediPhone are set; otherwise nothing is written and no flag set
+  // (a single-file copy then fails at once: lastCopyError 1). The downloads
+  // of a fixed file delete its copy in the temporary folder first. ---------
+  void GetMusicDatabase();     // iTunesCDB, 32 MiB; databaseRequestedMusic
+  void GetOldMusicDatabase();  // iTunesDB, 32 MiB; oldDatabaseRequestedMusic
+  void GetPhotoDatabase();     // Photo Database, 32 MiB; databaseRequestedPhoto
+  void GetPrefs();             // iTunesPrefs, 2 MiB; prefsRequested
+  void GetPlaycounts();        // iPhonePlayCounts, 32 MiB; pcRequested
+  void GetOTGPlaylistInfo();   // OTGPlaylistInfo, 2 MiB; otgRequested, timeToDisconnect
+  // The temporary folder's iTunesPrefs to the device, when it holds bytes; prefsSent.
+  void PutPrefs();
+  void GetModel();  // "dmodel"
+
+  // "gfr <remote> ||| <local path> ||| <maxSize>": the whole device file, at
+  // most maxSize bytes, into local; sets waitingForFile.
   void getfile(const std::string& remote, const fw::FolderItem& local, int32_t maxSize);
-  // "getPart <remote> ||| <local path> ||| <length> ||| <offset>".
+  // "getPart <remote> ||| <local path> ||| <length> ||| <offset>": exactly
+  // length bytes from offset; sets waitingForFile.
   void getfilePartial(const std::string& remote, const fw::FolderItem& local, int32_t offset, int32_t length);
+  // As getfile, with the transfer progress bar following the tool's dots; sets waitingForSong.
+  void getSong(const std::string& remote, const fw::FolderItem& local, int32_t maxSize);
+
+  // What the tool wrote, as the process's data event reads it. Logged as it
+  // comes (while MobileDevice::displayiPhoneBuffer); acted on by whole lines.
+  void Event_DataAvailable(const std::string& chunk);
+
+  // A request fails when the tool stays silent this long (any output starts
+  // the time again), plus one second per bytesPerSecond of its byte figure.
+  void SetTimeLimit(int baseMs, int64_t bytesPerSecond);
 
  protected:
   // One request line to the tool's standard input.
-  virtual void WriteLine(const std::string& line) { (void)line; }
+  virtual void WriteLine(const std::string& line);
+
+ private:
+  enum class Kind {
+    RegisterAfc, Model, MusicDatabase, OldMusicDatabase, PhotoDatabase, Prefs, PutPrefs, Playcounts,
+    OTGPlaylistInfo, Song, File
+  };
+  struct Request {
+    Kind kind;
+    std::string line;
+    int64_t byteFigure = 0;    // the byte limit, or for getPart and pfr the exact length
+    bool exactLength = false;  // getPart and pfr: the count must be byteFigure
+    std::string localPath;     // deleted when the count is wrong
+  };
+
+  // A download of a fixed file of the temporary folder.
+  void RequestFixedFile(Kind kind, const std::string& localName, const std::string& remote, int64_t limit);
+  // A single-file copy of the caller's.
+  void RequestCallerFile(Kind kind, const std::string& line, const std::string& remote, const fw::FolderItem& local,
+                         int64_t figure, bool exact);
+  bool Pending(Kind kind) const;
+  void SetFlag(Kind kind);
+  // Queues the request, or writes it when nothing is outstanding.
+  void Send(Request r);
+  void WriteNext();
+  // The request's end: its flag cleared and, for its kind, what follows.
+  void Finish(const Request& r, bool ok);
+  // Every pending request fails, without what would follow their failure.
+  void FailAllPending();
+  void ClearFlag(Kind kind);
+  // A file request whose wait was ended from outside (a caller playing the tool).
+  void DropSettledFileRequest();
+  void OnTimeLimit();
+  void OnToolEnded();
+  void HandleLine(const std::string& line);
+  void ConvertMusicDatabase(bool& ok);
+  void Log(const std::string& text);
+  void ReportOnce(bool& reported, const std::string& logText, const std::string& message);
+  int TimeLimitFor(const Request& r) const;
+
+  fw::Shell process_;
+  fw::Timer limit_;
+  std::optional<Request> outstanding_;
+  std::deque<Request> queued_;
+  std::string line_;           // the output's unfinished line
+  bool lineIsDots_ = true;     // it holds only progress dots so far
+  int songProgress_ = 0;
+  int photoDatabaseAttempts_ = 0;
+  bool photoDatabaseReported_ = false;
+  bool toolMissingReported_ = false;
+  bool pairingNoticePosted_ = false;
+  unsigned generation_ = 0;    // a start or stop of the tool; ends the handling of older output
+  int baseLimitMs_ = 20000;
+  int64_t bytesPerSecond_ = int64_t{4} << 20;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,8 +1,11 @@
 // The device search and the readers of the device's iTunes database files.
 #include "device/iPodSearch.h"
 
+#include "device/iPhoneShell.h"
+
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "device/DeviceMenu.h"
 #include "framework/BinaryStream.h"
@@ -28,8 +31,9 @@ constexpr size_t kNameTextOffset = 40;
 // The stretch of the iTunesDB copy, from its first playlist record, that the
 // name is looked for in.
 constexpr size_t kNameStretchSize = 1024;
-// The compressed body may inflate to at most this many times its size.
-constexpr int64_t kInflateFactor = 20;
+// The most an iTunesDB may inflate to. The device's database is a few MiB;
+// a body that claims more is damaged, or made to fill the disk.
+constexpr int64_t kInflatedDatabaseCap = int64_t{256} << 20;
 
 uint32_t LittleEndian32(const std::string& bytes, size_t at) {
   uint32_t v = 0;
@@ -81,15 +85,17 @@ fw::Ref<fw::FolderItem> FindVolume(const std::string& mountPoint, int& index) {
   return nullptr;
 }
 
-// The device tools' requests, sent through the device-tool shell: start the
-// tools (ConnectiPhone) unless its connectInProgress or callbackRegistered is
-// set; then, when isConnectediPhone and isRegisterediPhone are set and none of
-// connectInProgress, databaseRequestedMusic, oldDatabaseRequestedMusic and
-// databaseRequestedPhoto, ask for the device's iTunes database
-// (GetMusicDatabase). The shell's operations come with the iOS device access
-// and join here; without a shell object there is nothing to ask.
+// The device tools' requests: start the tools unless they are starting or
+// waiting for a device; once a device is connected and registered and no
+// request is under way, ask for its music database, whose reply chains on
+// to the photo database.
 void RequestFromDeviceTools() {
   if (!ipSHL) return;
+  iPhoneShell& s = *ipSHL;
+  if (!s.connectInProgress && !s.callbackRegistered) s.ConnectiPhone();
+  if (s.isConnectediPhone && s.isRegisterediPhone && !s.connectInProgress && !s.databaseRequestedMusic &&
+      !s.oldDatabaseRequestedMusic && !s.databaseRequestedPhoto)
+    s.GetMusicDatabase();
 }
 
 // The one row of an iOS device whose files were copied: named after the
@@ -210,19 +216,33 @@ void ConvertCDB(const fw::FolderItem& source, const fw::FolderItem& destination)
   if (data.size() < 8) throw fw::IOException("the iTunesCDB is too short to hold its header length");
   const uint32_t headerLength = LittleEndian32(data, 4);
   if (headerLength > data.size()) throw fw::IOException("the iTunesCDB header runs past the end of the file");
-  const std::string body = data.substr(headerLength);
-  auto inflated = fw::DecompressZLib(body, kInflateFactor * static_cast<int64_t>(body.size()));
-  if (!inflated) throw fw::IOException("the iTunesCDB body is no zlib stream of at most 20 times its size");
+  const std::string_view body = std::string_view(data).substr(headerLength);
+  // A first pass only measures: a damaged body, or one made to inflate past
+  // the cap, costs no disk space at all.
+  switch (fw::InflateZLib(body, kInflatedDatabaseCap, [](const char*, size_t) { return true; })) {
+    case fw::InflateResult::Complete: break;
+    case fw::InflateResult::TooLarge: throw fw::IOException("the iTunesCDB body inflates past 256 MiB");
+    default: throw fw::IOException("the iTunesCDB body is no complete zlib stream");
+  }
 
   auto folder = destination.Parent();
   if (!folder) throw fw::NilObjectException("no folder for the iTunesDB");
   // Written beside the destination and renamed over it once complete, so a
-  // reader never sees half a database.
+  // reader never sees half a database. The body is inflated straight into
+  // it, a piece at a time: memory does not grow with the database.
   TempFileGuard temp;
   auto out = fw::BinaryStream::CreateUnique(*folder, destination.Name() + ".new-", &temp.item);
   if (!out) throw fw::NilObjectException("cannot create the iTunesDB");
   out->Write(data.substr(0, headerLength));
-  out->Write(*inflated);
+  const fw::InflateResult inflated =
+      fw::InflateZLib(body, kInflatedDatabaseCap, [&out](const char* bytes, size_t size) {
+        out->Write(std::string(bytes, size));
+        return !out->WriteError();
+      });
+  if (inflated != fw::InflateResult::Complete) {
+    out->Close();
+    throw fw::IOException("cannot write the iTunesDB");
+  }
   const bool synced = out->Sync();
   const bool written = out->Close() && synced;
   if (!written) throw fw::IOException("cannot write the iTunesDB");

@@ -30,7 +30,7 @@ std::string ReadiPodName(const std::string& stretch);
 // Writes the plain iTunesDB that the compressed iTunesCDB source holds to
 // destination, replacing it only once the whole file is written. A header
 // length beyond the file, a body that is no zlib stream or inflates to more
-// than 20 times its size throw fw::IOException and write nothing.
+// than 256 MiB throw fw::IOException and write nothing.
 void ConvertCDB(const fw::FolderItem& source, const fw::FolderItem& destination);
 
 // The current index of the volume mounted at mountPoint; -1 when it is no

@@ -62,6 +62,7 @@ struct ProcessStatus {
   bool read = false;
   bool ended = false;  // zombie or dead
   long realUid = -1;
+  long parent = -1;
 };
 
 ProcessStatus ReadStatus(const std::string& dir) {
@@ -77,6 +78,9 @@ ProcessStatus ReadStatus(const std::string& dir) {
     } else if (line.rfind("Uid:", 0) == 0) {
       std::istringstream f(line.substr(4));
       if (f >> s.realUid) s.read = true;
+    } else if (line.rfind("PPid:", 0) == 0) {
+      std::istringstream f(line.substr(5));
+      f >> s.parent;
     }
   }
   return s;
@@ -125,7 +129,17 @@ bool SendSignal(pid_t pid, int pidfd, int signal) {
 
 }  // namespace
 
-int KillProcesses(const std::string& exactName, int signal) {
+// The process was left behind by the one that started it: it now belongs to
+// init or to the session's reaper (a systemd of its own).
+static bool Orphaned(const ProcessStatus& status) {
+  if (status.parent == 1) return true;
+  if (status.parent <= 0) return false;
+  std::string comm = ReadSmallFile("/proc/" + std::to_string(status.parent) + "/comm");
+  if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  return comm == "systemd" || comm == "init";
+}
+
+static int Kill(const std::string& exactName, int signal, bool orphansOnly) {
   if (exactName.empty() || exactName.find('/') != std::string::npos) return 0;
   DIR* proc = ::opendir("/proc");
   if (!proc) return 0;
@@ -140,13 +154,17 @@ int KillProcesses(const std::string& exactName, int signal) {
     if (pidfd < 0 && errno == ESRCH) continue;  // gone already
     const std::string dir = std::string("/proc/") + entry->d_name;
     ProcessStatus status = ReadStatus(dir);
-    if (status.read && !status.ended && status.realUid == me && NameMatches(dir, exactName) &&
-        SendSignal(pid, pidfd, signal))
+    if (status.read && !status.ended && status.realUid == me && (!orphansOnly || Orphaned(status)) &&
+        NameMatches(dir, exactName) && SendSignal(pid, pidfd, signal))
       ++count;
     if (pidfd >= 0) ::close(pidfd);
   }
   ::closedir(proc);
   return count;
 }
+
+int KillProcesses(const std::string& exactName, int signal) { return Kill(exactName, signal, false); }
+
+int KillOrphanedProcesses(const std::string& exactName, int signal) { return Kill(exactName, signal, true); }
 
 }  // namespace fw

@@ -12,5 +12,9 @@ namespace fw {
 // 15 characters, the file name of its executable or of its argv[0].
 // Processes that have already ended (zombies) are not counted.
 int KillProcesses(const std::string& exactName, int signal);
+// The same for those of them that the program which started them has left
+// behind (their parent is now init or the session's reaper): another
+// running program's children are not touched.
+int KillOrphanedProcesses(const std::string& exactName, int signal);
 
 }  // namespace fw

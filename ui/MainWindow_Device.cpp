@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/DevicePreparation.h"
+#include "device/iPhoneShell.h"
 #include "device/iPodSearch.h"
 #include "export/StoredVersionFetch.h"
 #include "framework/Exceptions.h"
@@ -14,6 +15,7 @@
 #include "ui/BuildListThread.h"
 #include "ui/CopyThread.h"
 #include "ui/MainWindow.h"
+#include "ui/iPhoneEjectWindow.h"
 #include "ui/SettingsWindow.h"
 #include "ui/ShuffleAttachedWindow.h"
 
@@ -83,8 +85,8 @@ void MainWindow::EjectButton_Action() {
       }
       RefreshAction();
     } else if (MobileDevice::connected || Module1::MobileDeviceFound) {
-      // The notice to unplug an iPhone comes with the iPhone bridge.
       Module1::DisableAllWindowsWin32();
+      iPhoneEjectWindow::Instance().ShowModalWithin(*this);
       Module1::EnableAllWindowsWin32();
     }
   } catch (const fw::NilObjectException&) {
@@ -118,7 +120,7 @@ void MainWindow::RefreshAction() {
   Refresh();
   Module1::iPodFound = false;
   Module1::MobileDeviceFound = false;
-  // Stopping the device tools comes with them.
+  if (Module1::ipSHL && Module1::ipSHL->IsRunning()) Module1::ipSHL->DisconnectiPhone();
   FindiPodTimer.SetMode(fw::Timer::ModeMultiple);
   if (MobileDevice::connected) Module1::FindiPod();
 }

@@ -12,6 +12,8 @@
 #include "library/Module1.h"
 #include "device/DevicePreparation.h"
 #include "device/MobileDevice.h"
+#include "device/iPhoneConShell.h"
+#include "device/iPhoneShell.h"
 #include "device/MobileDeviceLibrary.h"
 #include "export/TemporaryFetchFile.h"
 #include "ui/MainWindow.h"
@@ -42,7 +44,8 @@ void MainWindow::Event_Open() {
 
   Module1::KillProcess("MDShell_kvp");
   Module1::KillProcess("MDConShell_kvp");
-  // The device-tool shells come with the device tools.
+  Module1::ipSHL = std::make_shared<iPhoneShell>();
+  Module1::ipSHLCon = std::make_shared<iPhoneConShell>();
 
   // The album list's scroll bar waits, hidden, on the list's right edge.
   ScrollBar2.SetLeft(AlbumListCanvas.Width() - ScrollBar2.Width());

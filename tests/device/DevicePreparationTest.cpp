@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <fstream>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "framework/Processes.h"
 #include "framework/FolderItem.h"
 #include "framework/Unmount.h"
 #include "tests/device/DeviceTestSupport.h"
@@ -197,13 +201,49 @@ TEST_F(ForceManualModeTest, iTunesIsStoppedBeforeThePhotoQuestionAndTheShuffleNo
   EXPECT_TRUE(iTunes.QuitPending());
 }
 
-TEST_F(DeviceTest, KillProcessSendsQuit) {
+// Only tools their program left behind are stopped: a running program's
+// own (another copy of this one, a test) are not touched.
+TEST_F(DeviceTest, KillProcessQuitsOnlyLeftoverTools) {
   const std::string name = devtest::UniqueName("kpquit", 14);
   devtest::NamedSleeper child(root_, name, true);
   ASSERT_GT(child.Pid(), 0);
   Module1::KillProcess(name);
-  EXPECT_TRUE(child.QuitPending());
+  EXPECT_FALSE(child.QuitPending());
   EXPECT_TRUE(child.Running());
+
+  // A leftover: its starter (a shell) has ended, so it belongs to init now.
+  const std::string orphanName = devtest::UniqueName("kporph", 14);
+  const std::string path = root_ + "/" + orphanName;
+  std::filesystem::copy_file("/bin/sleep", path);
+  ::chmod(path.c_str(), 0700);
+  FILE* shell = ::popen(("'" + path + "' 30 >/dev/null 2>&1 & echo $!").c_str(), "r");
+  ASSERT_NE(shell, nullptr);
+  long pid = 0;
+  ASSERT_EQ(std::fscanf(shell, "%ld", &pid), 1);
+  ::pclose(shell);
+  auto field = [pid](const std::string& key) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(key, 0) == 0) return line.substr(key.size());
+    return std::string();
+  };
+  const std::string parent = field("PPid:");
+  if (parent.find_first_not_of(" \t") == std::string::npos || std::stol(parent) != 1) {
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    GTEST_SKIP() << "orphans here are taken by a reaper other than init";
+  }
+  // A shell's background job ignores SIGQUIT, so the layer's call is asked
+  // for another signal here; it finds the same processes KillProcess does.
+  EXPECT_EQ(fw::KillOrphanedProcesses(orphanName, SIGTERM), 1);
+  EXPECT_EQ(fw::KillOrphanedProcesses(name, SIGTERM), 0);
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    const std::string state = field("State:");
+    ended = state.empty() || state.find('Z') != std::string::npos || state.find('X') != std::string::npos;
+    if (!ended) ::usleep(10000);
+  }
+  EXPECT_TRUE(ended);
+  if (!ended) ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
 TEST_F(DeviceTest, UnmountingAFolderVolumeFailsAndAnUnknownNameIsNoFailure) {

@@ -268,6 +268,39 @@ std::string Deflate(const std::string& data) {
   return out;
 }
 
+// A zlib stream of one fixed-code block that inflates to at least n zero
+// bytes in under a hundredth of that: a zero literal, then copies of 258
+// bytes from one back (13 bits each). It has no check value: a reader that
+// keeps to its cap stops long before the end.
+std::string ZeroBomb(int64_t n) {
+  std::string out = "\x78\x01";
+  uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](uint32_t value, int width) {  // LSB first
+    bits |= value << count;
+    count += width;
+    while (count >= 8) {
+      out.push_back(static_cast<char>(bits & 0xFF));
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  // Huffman codes go most significant bit first.
+  auto code = [&](uint32_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) put((value >> i) & 1, 1);
+  };
+  put(1, 1);  // last block
+  put(1, 2);  // fixed codes
+  code(0x30, 8);  // literal 0
+  for (int64_t made = 1; made < n; made += 258) {
+    code(0xC5, 8);  // length 258
+    code(0, 5);     // distance 1
+  }
+  code(0, 7);  // end of block
+  if (count > 0) put(0, 8 - count);
+  return out;
+}
+
 class ConvertCDBTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = fixtures::MakeTempFolder("kp-convert-cdb"); }
@@ -304,6 +337,17 @@ TEST_F(ConvertCDBTest, CopiesTheHeaderAndInflatesTheRest) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"iTunesCDB", "iTunesDB"}));
 }
 
+TEST_F(ConvertCDBTest, InflatesFarPastItsOwnSize) {
+  // A database of mostly empty records compresses more than 20 times over;
+  // only the fixed cap bounds it.
+  const std::string body = std::string(1 << 20, '\0') + "last record";
+  const std::string header = Header(244);
+  fixtures::WriteFile(dir_ + "/iTunesCDB", header + Deflate(body));
+  Module1::ConvertCDB(fw::FolderItem(dir_ + "/iTunesCDB"), fw::FolderItem(dir_ + "/iTunesDB"));
+  EXPECT_EQ(fixtures::ReadFile(dir_ + "/iTunesDB"), header + body);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"iTunesCDB", "iTunesDB"}));
+}
+
 TEST_F(ConvertCDBTest, DamagedSourcesWriteNothing) {
   const std::string body = "the rest of the database";
   std::string beyond = Header(244) + Deflate(body);
@@ -320,7 +364,7 @@ TEST_F(ConvertCDBTest, DamagedSourcesWriteNothing) {
       {"no zlib stream", Header(244) + "plain bytes, not compressed"},
       {"damaged zlib stream", badStream},
       {"no body", Header(244)},
-      {"inflates past 20 times its size", Header(244) + Deflate(std::string(1 << 20, '\0'))},
+      {"inflates past 256 MiB", Header(244) + ZeroBomb((int64_t{256} << 20) + 1)},
   };
   for (const Case& c : cases) {
     fixtures::WriteFile(dir_ + "/iTunesCDB", c.source);
