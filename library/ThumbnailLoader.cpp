@@ -63,6 +63,19 @@ struct SlotFailures {
 ThumbnailLoader::ThumbnailLoader(ProgressSink& sink, DeviceFileSource* files, const StoredFormatTable& formats)
     : sink_(sink), files_(files), formats_(formats) {}
 
+const ThumbnailLoader::Stage& ThumbnailLoader::PhotoDatabaseStage() {
+  static const Stage stage{kUsedByCreateThumPics, "Loading Thumbnails...", "Fetching Thumbnail File...   ", "/Photos",
+                           true, false};
+  return stage;
+}
+
+const ThumbnailLoader::Stage& ThumbnailLoader::PhotosSqliteStage() {
+  // The first text names the fetch already; the device path is used as it is.
+  static const Stage stage{kUsedBySQLCreateThumbPics, "Fetching Thumbnail File...  This can take a minute...", nullptr,
+                           "", false, true};
+  return stage;
+}
+
 void ThumbnailLoader::DeleteThumbFiles() {
   fw::Ref<fw::FolderItem> temp = TemporaryFolder();
   // Every name is collected before the first deletion, so the deletions
@@ -82,12 +95,12 @@ void ThumbnailLoader::DeleteThumbFiles() {
   }
 }
 
-void ThumbnailLoader::CreateThumPics() {
+void ThumbnailLoader::Run(const Stage& stage) {
   std::vector<fw::Ref<fw::FolderItem>> localCopies;
   try {
     sink_.SetValue(0);
     sink_.SetMaximum(Module1::totalImages);
-    sink_.SetStage("Loading Thumbnails...");
+    sink_.SetStage(stage.firstText);
     sink_.SetPart("Part 3 of 3");
 
     // Only a device's copies live in the temporary folder: a disk-mode load
@@ -102,7 +115,7 @@ void ThumbnailLoader::CreateThumPics() {
     int32_t lastSize = 0, lastId = 0;
     fw::Ref<fw::FolderItem> temp;  // looked up once a photo needs it
     std::string volumeRoot;        // likewise
-    const StoredFormat* lastFormat = ThumbnailSizeTable::Find(0, 0, formats_);
+    const StoredFormat* lastFormat = ThumbnailSizeTable::Find(0, 0, formats_, stage.user);
     {
       ThumbnailFileCache files;
       const std::string total = std::to_string(Module1::totalImages);
@@ -126,13 +139,13 @@ void ThumbnailLoader::CreateThumPics() {
           fw::Ref<fw::FolderItem> local = temp->Child(LastSlashField(stored));
           if (local) {
             if (!local->Exists()) {
-              sink_.SetStage("Fetching Thumbnail File...   ");
-              if (files_) files_->FetchDeviceFile("/Photos" + stored, *local);
+              if (stage.fetchText) sink_.SetStage(stage.fetchText);
+              if (files_) files_->FetchDeviceFile(stage.devicePrefix + stored, *local);
             }
             localCopies.push_back(local);
             file = local;
           }
-        } else {
+        } else if (stage.diskMode) {
           if (volumeRoot.empty()) volumeRoot = DiskModeVolumeRoot();
           file = files.DiskModeFile(volumeRoot, stored);
         }
@@ -150,14 +163,16 @@ void ThumbnailLoader::CreateThumPics() {
           if (byteSize != lastSize || formatId != lastId) {
             lastSize = byteSize;
             lastId = formatId;
-            lastFormat = ThumbnailSizeTable::Find(byteSize, formatId, formats_);
+            lastFormat = ThumbnailSizeTable::Find(byteSize, formatId, formats_, stage.user);
           }
           // A size the table does not draw is not read at all: its length
           // comes from the device and may be anything.
           if (lastFormat) {
             const int64_t needed = lastFormat->BytesNeeded();
             try {
-              std::string_view slot = files.Read(*file, Module1::aThumbInfo(i, 1), byteSize);
+              const int32_t at = Module1::aThumbInfo(i, 1);
+              const int64_t offset = stage.unsignedOffsets ? int64_t{static_cast<uint32_t>(at)} : int64_t{at};
+              std::string_view slot = files.Read(*file, offset, byteSize);
               if (static_cast<int64_t>(slot.size()) < needed)
                 throw fw::OutOfBoundsException("thumbnail slot of photo " + std::to_string(i) + " ends past its file");
               if (fw::Ref<fw::Picture> pic = ThumbnailSizeTable::Build(slot, *lastFormat))
@@ -172,8 +187,9 @@ void ThumbnailLoader::CreateThumPics() {
               Module1::aThumbnails(i) = filled;
             }
           }
-        } else if (!copied && !stored.empty() &&
-                   ThumbnailSizeTable::BytesNeeded(Module1::aThumbInfo(i, 2), Module1::aThumbInfo(i, 0), formats_)) {
+        } else if (stage.diskMode && !copied && !stored.empty() &&
+                   ThumbnailSizeTable::BytesNeeded(Module1::aThumbInfo(i, 2), Module1::aThumbInfo(i, 0), formats_,
+                                                   stage.user)) {
           // A failed fetch from a device is silent; a file missing on the iPod is told.
           if (missing++ == 0) missingFile = stored.substr(std::min(stored.size(), stored.find_first_not_of('/')));
         }

@@ -1,9 +1,11 @@
 #pragma once
-// The thumbnail stage of a Photo Database library: every photo's thumbnail
-// slot in its .ithmb file becomes a 50 x 41 picture in Module1.aThumbnails.
-// A disk-mode iPod's files are read where they are and nothing else is
-// touched; an iOS device's files are copied into the temporary folder first
-// (through a DeviceFileSource) and deleted at the end. It tells its stage,
+// The thumbnail stages of both kinds of library, one loop: every photo's
+// thumbnail slot in its .ithmb file becomes a 50 x 41 picture in
+// Module1.aThumbnails. A disk-mode iPod's files are read where they are and
+// nothing else is touched; an iOS device's files are copied into the
+// temporary folder first (through a DeviceFileSource) and deleted at the
+// end. A Photo Database library (CreateThumPics) and a Photos.sqlite one
+// (SQLCreateThumbPics) differ only in what a Stage says. It tells its stage,
 // bar and messages through a ProgressSink and never touches a window.
 //
 // One bad slot (before or past the end of its file, a file that cannot be
@@ -23,9 +25,27 @@ class ThumbnailLoader {
   ThumbnailLoader(ProgressSink& sink, DeviceFileSource* files,
                   const StoredFormatTable& formats = StoredFormatTable::Standard());
 
+  // What the two stages differ in.
+  struct Stage {
+    uint32_t user;             // the builder's rows of the table (a FormatUser bit)
+    const char* firstText;     // the stage line until the first photo's count
+    const char* fetchText;     // the stage line before each fetch; nullptr: none
+    const char* devicePrefix;  // put before a stored path to name the device file
+    // Without a device the files lie below the disk-mode volume's Photos
+    // folder; else there is none to read (an iOS library lives on its device).
+    bool diskMode;
+    // Column 1 of aThumbInfo holds offsets up to 4 GiB, read unsigned.
+    bool unsignedOffsets;
+  };
+  static const Stage& PhotoDatabaseStage();
+  static const Stage& PhotosSqliteStage();
+
   // Builds Module1.aThumbnails. Catches its own missing-object and
   // out-of-bounds failures and reports them; ends with CancelList False.
-  void CreateThumPics();
+  void Run(const Stage& stage);
+  // The stage of a Photo Database library and of a Photos.sqlite one.
+  void CreateThumPics() { Run(PhotoDatabaseStage()); }
+  void SQLCreateThumbPics() { Run(PhotosSqliteStage()); }
   // Deletes the .ithmb files of the user's temporary folder (the copies of
   // an iOS device's files). A missing temporary folder raises NilObjectException.
   void DeleteThumbFiles();

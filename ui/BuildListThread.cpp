@@ -9,6 +9,7 @@
 #include "device/DeviceMenu.h"
 #include "device/DevicePreparation.h"
 #include "device/MobileDevice.h"
+#include "device/iPhoneShell.h"
 #include "device/iPodSearch.h"
 #include "framework/Exceptions.h"
 #include "framework/MsgBox.h"
@@ -33,13 +34,8 @@ fw::Ref<fw::FolderItem> TemporaryFolder() {
   return temporary;
 }
 
-// The device tool's copy of the Photo Database has arrived. Without the
-// shell nothing was copied; its databasePresentPhoto joins here with the
-// device tools.
-bool DeviceToolHasPhotoDatabase() {
-  if (!Module1::ipSHL) return false;
-  return false;
-}
+// The device tool's copy of the Photo Database has arrived.
+bool DeviceToolHasPhotoDatabase() { return Module1::ipSHL && Module1::ipSHL->databasePresentPhoto; }
 
 // The device menu has a chosen row that names a volume (without a menu, a
 // device being read).
@@ -70,7 +66,7 @@ struct BuildListThread::LibraryFile {
   bool refused = false;
 };
 
-BuildListThread::BuildListThread() : reader_(*this), thumbnails_(*this, this) {}
+BuildListThread::BuildListThread() : reader_(*this), sqlReader_(*this), thumbnails_(*this, this) {}
 BuildListThread::~BuildListThread() = default;
 
 std::string BuildListThread::kNoPhotos() { return "This iPod does not contain photos."; }
@@ -191,14 +187,9 @@ void BuildListThread::ReadLibrary(const LibraryFile& library) {
 
   if (!MobileDevice::connected) Module1::ForceManualMode();
 
-  MainWindow& w = MainWindow::Instance();
-  w.previewCanvasXorgin = 0;
-  w.previewCanvasYorgin = 0;
   Module1::totalImages = 0;
   Module1::totalAlbums = 0;
-  w.ScrollBar1.SetValue(0);
-  w.scrollPosition = 0;
-  w.oldScrollPosition = 0;
+  ResetView();
 
   MakeSplitters();
 
@@ -208,6 +199,15 @@ void BuildListThread::ReadLibrary(const LibraryFile& library) {
   ProgressWindowMain::ShowWithinMainWindow();
 
   ReadPhotoDatabase(*library.file);
+}
+
+void BuildListThread::ResetView() {
+  MainWindow& w = MainWindow::Instance();
+  w.previewCanvasXorgin = 0;
+  w.previewCanvasYorgin = 0;
+  w.ScrollBar1.SetValue(0);
+  w.scrollPosition = 0;
+  w.oldScrollPosition = 0;
 }
 
 void BuildListThread::HandOff() {
@@ -242,15 +242,32 @@ void BuildListThread::SQLBuildList(const fw::FolderItem* file) {
   SetStage("Locating iOS Device...");
   SetPart("");
   ProgressWindowMain::ShowWithinMainWindow();
-  if (!file || !file->Exists()) return;
-  // The reader of an iOS Photos.sqlite library comes with its own work;
-  // until then nothing is read and the tables stay as they are.
+  // The scroll positions of the library before are none of this one's.
+  ResetView();
+  // The album order lies in the same copied folder.
+  fw::Ref<fw::FolderItem> order;
+  if (auto temporary = fw::SpecialFolder::Temporary())
+    if (auto photoData = temporary->Child("PhotoData")) order = photoData->Child("assetsAlbumOrder");
+  try {
+    sqlReader_.Read(file, order.get());
+  } catch (const std::bad_alloc&) {
+    Message(ThumbnailLoader::kNotEnoughMemory());
+    Module1::CancelList = true;
+  }
 }
 
-void BuildListThread::SQLCreateThumbPics() {
-  // The thumbnails of an iOS library come with its reader. The stage ends as
-  // its normal way out does, with no cancel pending.
-  Module1::CancelList = false;
+void BuildListThread::SQLCreateThumbPics() { thumbnails_.SQLCreateThumbPics(); }
+
+std::string BuildListThread::SeperateUUIDFields(const std::string& s) {
+  return SQLPhotoLibraryReader::SeperateUUIDFields(s);
+}
+
+std::vector<std::string> BuildListThread::varArrayToStringArray(const std::vector<PlistValue>& values) {
+  return sqlReader_.varArrayToStringArray(values);
+}
+
+std::vector<int32_t> BuildListThread::varArrayToIntArray(const std::vector<PlistValue>& values) {
+  return sqlReader_.varArrayToIntArray(values);
 }
 
 void BuildListThread::CreateThumPics() { thumbnails_.CreateThumPics(); }

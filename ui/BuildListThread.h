@@ -1,22 +1,26 @@
 #pragma once
 // The photo-library loader thread: one run loads the current device's
-// library (library/PhotoDatabaseReader, library/ThumbnailLoader) and hands it
-// to the main window, showing what the readers tell in the progress sheet
-// ProgressWindowMain and in message boxes. The sheet is looked up anew for
-// every text, so a sheet closed while a reader yields is never written
-// through a stale reference.
+// library (library/PhotoDatabaseReader or library/SQLPhotoLibraryReader, then
+// library/ThumbnailLoader) and hands it to the main window, showing what the
+// readers tell in the progress sheet ProgressWindowMain and in message boxes.
+// The sheet is looked up anew for every text, so a sheet closed while a
+// reader yields is never written through a stale reference.
 //
 // Every way out of a run, a caught failure included, closes the sheet,
 // clears BuildThreadRunning and CancelList, repaints the main window and
 // tells it the load has ended.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/FolderItem.h"
 #include "framework/Thread.h"
 #include "library/DeviceFileSource.h"
 #include "library/PhotoDatabaseReader.h"
 #include "library/ProgressSink.h"
+#include "library/SQLPhotoLibraryReader.h"
 #include "library/ThumbnailLoader.h"
+#include "library/xmlDictionary.h"
 
 class BuildListThread : public fw::Thread, protected ProgressSink, protected DeviceFileSource {
  public:
@@ -31,10 +35,17 @@ class BuildListThread : public fw::Thread, protected ProgressSink, protected Dev
   // of memory ends with a message and CancelList set, not with the program.
   void ReadPhotoDatabase(const fw::FolderItem& file);
 
-  // --- Photos.sqlite ---------------------------------------------------------------
-  // Shows the sheet for an iOS library and reads it; file may be nil.
+  // --- Photos.sqlite (SQLPhotoLibraryReader) -------------------------------------
+  // Shows the sheet for an iOS library and reads it, with the album order
+  // copied beside it; file may be nil. A library that is missing or cannot
+  // be read is said so and cancels the load, which then empties the tables.
   void SQLBuildList(const fw::FolderItem* file);
+  // The thumbnails of an iOS library, from its device's 120x120.ithmb.
   void SQLCreateThumbPics();
+  // The reader's helpers.
+  static std::string SeperateUUIDFields(const std::string& s);
+  std::vector<std::string> varArrayToStringArray(const std::vector<PlistValue>& values);
+  std::vector<int32_t> varArrayToIntArray(const std::vector<PlistValue>& values);
 
   // --- Thumbnails (ThumbnailLoader) ------------------------------------------
   void CreateThumPics();
@@ -83,6 +94,8 @@ class BuildListThread : public fw::Thread, protected ProgressSink, protected Dev
   // The album hand-off, the size menu and the status line, unless cancelled;
   // then the sheet is closed.
   void HandOff();
+  // The preview's origin and the thumbnail column's scroll back at the top.
+  static void ResetView();
   void WriteStatusLine();
   static void CloseSheet();
   // Runs step, reporting any failure that leaves it in one message box.
@@ -90,5 +103,6 @@ class BuildListThread : public fw::Thread, protected ProgressSink, protected Dev
   void Guarded(F step);
 
   PhotoDatabaseReader reader_;
+  SQLPhotoLibraryReader sqlReader_;
   ThumbnailLoader thumbnails_;
 };

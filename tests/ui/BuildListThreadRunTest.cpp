@@ -24,6 +24,7 @@
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "library/PhotoDatabaseReader.h"
+#include "library/SQLPhotoLibraryReader.h"
 #include "tests/fixtures/DemoLibrary.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "tests/ui/LibraryTables.h"
@@ -402,17 +403,15 @@ TEST_F(LoadRunTest, IOSDeviceCopiesChooseTheBranch) {
   EXPECT_EQ(W().ConnectionStatic.Text(), "4 photos && 1 albums loaded");
   ExpectRunEnded();
 
+  // A Photos.sqlite copy takes the iOS branch; one that is no database
+  // empties the tables and says so rather than showing the last library.
   DialogScript::Clear();
-  MobileDevice::PhotoLibraryIsSQL = true;
   fixtures::WriteFile(Temporary() + "/PhotoData/Photos.sqlite", "SQLite format 3");
   tables::Fill({3});
   t = Load();
   EXPECT_EQ(t->stages, std::vector<std::string>{"Locating iOS Device..."});
-  EXPECT_TRUE(DialogScript::Messages().empty());
-  EXPECT_EQ(Module1::totalImages, 3);
-  EXPECT_EQ(W().ConnectionStatic.Text(), "3 photos && 1 albums loaded");
-  EXPECT_EQ(Rows(W().PreviewSizePopup), std::vector<std::string>{"High Resolution"});
-  EXPECT_EQ(Module1::aAlbumSelected(0), 1);
+  EXPECT_EQ(DialogScript::Messages(), std::vector<std::string>{SQLPhotoLibraryReader::kCannotOpen()});
+  ExpectEmptied();
   ExpectRunEnded();
 }
 

@@ -1,0 +1,43 @@
+#include "library/xmlDictionary.h"
+
+namespace {
+
+// Only ASCII letters fold: device identifiers are hexadecimal or plain words.
+std::string Folded(const std::string& key) {
+  std::string out = key;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+bool xmlDictionary::HasKey(const std::string& key) const { return index_.count(Folded(key)) != 0; }
+
+const PlistValue& xmlDictionary::Value(const std::string& key) const {
+  static const PlistValue kNone;
+  auto it = index_.find(Folded(key));
+  return it == index_.end() ? kNone : entries_[it->second].second;
+}
+
+void xmlDictionary::SetValue(const std::string& key, PlistValue value) {
+  auto [it, added] = index_.emplace(Folded(key), entries_.size());
+  if (added)
+    entries_.emplace_back(key, std::move(value));
+  else
+    entries_[it->second].second = std::move(value);
+}
+
+std::vector<std::string> xmlDictionary::Keys() const {
+  std::vector<std::string> keys;
+  keys.reserve(entries_.size());
+  for (const auto& e : entries_) keys.push_back(e.first);
+  return keys;
+}
+
+std::vector<PlistValue> xmlDictionary::Values() const {
+  std::vector<PlistValue> values;
+  values.reserve(entries_.size());
+  for (const auto& e : entries_) values.push_back(e.second);
+  return values;
+}
