@@ -2,6 +2,8 @@
 # Installs what is missing, builds, and runs Kestrova Photo on the bundled
 # demo library: a folder laid out like a disk-mode iPod (written at build
 # time by the fixture code), presented to the program as a mounted volume.
+# With --iphone the demo is an iPhone instead: a folder laid out like one,
+# which our MobileDevice library presents as an attached device.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +26,11 @@ fi
 bash scripts/setup.sh
 BUILD_DIR="${KESTROVA_BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD_DIR" --target kestrova-photo demo_library
+cmake --build "$BUILD_DIR" --target kestrova-photo kp_mobiledevice demo_library
+if [ "${1:-}" = "--iphone" ]; then
+  shift
+  DEMO="$(cd "$BUILD_DIR/demo/Demo iPhone" && pwd)"
+  KESTROVA_FOLDER_DEVICE="$DEMO" exec "$BUILD_DIR/bin/kestrova-photo" "$@"
+fi
 DEMO="$(cd "$BUILD_DIR/demo/Demo iPod" && pwd)"
 KESTROVA_VOLUMES="$DEMO${KESTROVA_VOLUMES:+:$KESTROVA_VOLUMES}" exec "$BUILD_DIR/bin/kestrova-photo" "$@"

@@ -1,0 +1,75 @@
+// The README's run command with the demo shown as an attached iPhone: our
+// MobileDevice library presents the demo iPhone folder as a device, the
+// bridge copies its library, the search lists it and the loader reads its
+// Photos.sqlite. A picture of the window is saved into the tests' output
+// (test-output/demo-iphone-run.png in the build folder).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/Startup.h"
+#include "framework/Application.h"
+#include "framework/FolderItem.h"
+#include "framework/Picture.h"
+#include "framework/System.h"
+#include "framework/Window.h"
+#include "library/MobileDeviceState.h"
+#include "library/Module1.h"
+#include "ui/MainWindow.h"
+
+namespace {
+
+TEST(DemoiPhoneRunTest, TheDemoiPhoneIsConnectedCopiedAndLoaded) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(fs::exists(KESTROVA_DEMO_IPHONE "/PhotoData/Photos.sqlite"));
+  char tmpl[] = "/tmp/kp-demo-iphone-XXXXXX";
+  const std::string dir = ::mkdtemp(tmpl);
+  fs::create_directories(dir + "/config");
+  fs::create_directories(dir + "/run");
+  fs::permissions(dir + "/run", fs::perms::owner_all);
+  ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+  ::setenv("KESTROVA_VOLUMES", "", 1);
+  ::setenv("KESTROVA_APP_DIR", KESTROVA_SOURCE_DIR, 1);
+  ::setenv("KESTROVA_MOBILEDEVICE_LIB", KESTROVA_MOBILEDEVICE_LIB_PATH, 1);
+  ::setenv("KESTROVA_FOLDER_DEVICE", KESTROVA_DEMO_IPHONE, 1);
+
+  const double start = fw::System::Microseconds();
+  Startup::Run();
+  ASSERT_TRUE(MainWindow::Exists());
+  MainWindow& w = MainWindow::Instance();
+  auto* app = fw::Application::Instance();
+  ASSERT_TRUE(app);
+  while (Module1::totalImages == 0 || Module1::BuildThreadRunning) {
+    app->DoEvents(10);
+    ASSERT_LT(fw::System::Microseconds() - start, 15e6) << "the demo iPhone was not loaded";
+  }
+  EXPECT_TRUE(MobileDevice::connected);
+  EXPECT_TRUE(MobileDevice::PhotoLibraryIsSQL);
+  EXPECT_EQ(w.VolumePopup.Text(), "Demo iPhone");
+  EXPECT_EQ(Module1::totalImages, 24);
+  EXPECT_EQ(Module1::totalAlbums, 4);  // the whole library and the three albums
+  int thumbnails = 0;
+  for (int i = 0; i < Module1::totalImages; ++i) thumbnails += Module1::aThumbnails(i) != nullptr;
+  EXPECT_EQ(thumbnails, 24);
+  EXPECT_EQ(w.PreviewSizePopup.Text(), "High Resolution");
+  // The preview is the photo file itself, fetched from the device.
+  for (int i = 0; i < 300 && !Module1::previewPic; ++i) app->DoEvents(10);
+  ASSERT_TRUE(Module1::previewPic);
+  EXPECT_EQ(Module1::previewPic->Width(), 640);
+
+  w.Refresh();
+  app->DoEvents(50);
+  auto shot = fw::testing::ScreenShot(w);
+  ASSERT_TRUE(shot);
+  fs::create_directories(KESTROVA_TEST_OUTPUT);
+  EXPECT_TRUE(shot->SaveAsPNG(fw::FolderItem(std::string(KESTROVA_TEST_OUTPUT) + "/demo-iphone-run.png")));
+
+  w.Close();
+  Startup::Finalize();
+  fs::remove_all(dir);
+}
+
+}  // namespace
