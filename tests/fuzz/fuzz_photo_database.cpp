@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <set>
 #include <string>
@@ -59,7 +60,13 @@ std::set<std::string> WriteThumbnailFiles(const std::string& ithmb) {
   for (int32_t i = 0; i < Module1::totalImages && written.size() < 4; ++i) {
     fw::Ref<fw::FolderItem> f = PhotoPath::ThumbnailFile(*photos, Module1::aThumbFile(i));
     if (!f || f->Parent()->NativePath() != thumbs || !written.insert(f->NativePath()).second) continue;
-    fixtures::WriteFile(f->NativePath(), ithmb);
+    // A name the file system does not take (too long, say) is the reader's
+    // case of a missing file, not the harness's failure.
+    try {
+      fixtures::WriteFile(f->NativePath(), ithmb);
+    } catch (const std::exception&) {
+      written.erase(f->NativePath());
+    }
   }
   return written;
 }
