@@ -69,14 +69,7 @@ void AboutBox::Event_Open() {
 }
 
 void AboutBox::Canvas2_Paint(fw::Graphics& g) {
-  // Without the art there is nothing to draw; the erased background shows.
-  fw::Ref<fw::Picture> icon = iconback();
-  fw::Ref<fw::Picture> mask = iconbackMask();
-  if (!icon) return;
-  if (mask) {
-    if (fw::Ref<fw::Picture> m = icon->Mask()) m->Graphics().DrawPicture(*mask, 0, 0);
-  }
-  g.DrawPicture(*icon, 0, 0);
+  DrawProgramIcon(g);
 }
 
 bool AboutBox::Event_MouseDown(int /*x*/, int /*y*/) {

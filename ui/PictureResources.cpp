@@ -1,6 +1,7 @@
 #include "ui/PictureResources.h"
 
 #include "framework/FolderItem.h"
+#include "framework/Graphics.h"
 #include "framework/Picture.h"
 
 namespace {
@@ -51,3 +52,16 @@ KESTROVA_PICTURE(iconback, "iconback.png")
 KESTROVA_PICTURE(iconbackMask, "iconbackMask.png")
 
 #undef KESTROVA_PICTURE
+
+void DrawProgramIcon(fw::Graphics& g, int width, int height) {
+  fw::Ref<fw::Picture> icon = iconback();
+  fw::Ref<fw::Picture> mask = iconbackMask();
+  if (!icon) return;
+  if (mask) {
+    if (fw::Ref<fw::Picture> m = icon->Mask()) m->Graphics().DrawPicture(*mask, 0, 0);
+  }
+  if (width <= 0 || height <= 0)
+    g.DrawPicture(*icon, 0, 0);
+  else
+    g.DrawPicture(*icon, 0, 0, width, height, 0, 0, icon->Width(), icon->Height());
+}

@@ -4,6 +4,7 @@
 #include "framework/Object.h"
 
 namespace fw {
+class Graphics;
 class Picture;
 }
 
@@ -32,3 +33,8 @@ fw::Ref<fw::Picture> RefreshButtonPNG();  // "Refresh Button.png"
 fw::Ref<fw::Picture> SettingButtonPNG();  // "Setting Button.png"
 fw::Ref<fw::Picture> iconback();  // "iconback.png"
 fw::Ref<fw::Picture> iconbackMask();  // "iconbackMask.png"
+
+// The program's icon, through its mask (drawn into it again at every call),
+// at (0, 0) in width x height (the art's own size when 0); nothing when
+// the art cannot be loaded, so the erased background shows.
+void DrawProgramIcon(fw::Graphics& g, int width = 0, int height = 0);

@@ -60,15 +60,7 @@ void iPhoneEjectWindow::Event_Open() {
 }
 
 void iPhoneEjectWindow::Canvas1_Paint(fw::Graphics& g) {
-  // Without the art there is nothing to draw; the erased background shows.
-  fw::Ref<fw::Picture> icon = iconback();
-  fw::Ref<fw::Picture> mask = iconbackMask();
-  if (!icon) return;
-  // The mask is drawn again at every paint, made first when the icon has none.
-  if (mask) {
-    if (fw::Ref<fw::Picture> m = icon->Mask()) m->Graphics().DrawPicture(*mask, 0, 0);
-  }
-  g.DrawPicture(*icon, 0, 0, Canvas1.Width(), Canvas1.Height(), 0, 0, icon->Width(), icon->Height());
+  DrawProgramIcon(g, Canvas1.Width(), Canvas1.Height());
 }
 
 void iPhoneEjectWindow::OKButton_Action() { Close(); }

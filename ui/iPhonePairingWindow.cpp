@@ -64,15 +64,7 @@ iPhonePairingWindow& iPhonePairingWindow::Instance() { return fw::ImplicitInstan
 bool iPhonePairingWindow::Exists() { return fw::ImplicitInstance<iPhonePairingWindow>::Exists(); }
 
 void iPhonePairingWindow::Canvas1_Paint(fw::Graphics& g) {
-  // Without the art there is nothing to draw; the erased background shows.
-  fw::Ref<fw::Picture> icon = iconback();
-  fw::Ref<fw::Picture> mask = iconbackMask();
-  if (!icon) return;
-  // The mask is drawn again at every paint, made first when the icon has none.
-  if (mask) {
-    if (fw::Ref<fw::Picture> m = icon->Mask()) m->Graphics().DrawPicture(*mask, 0, 0);
-  }
-  g.DrawPicture(*icon, 0, 0);
+  DrawProgramIcon(g);
 }
 
 void iPhonePairingWindow::PushButton1_Action() { Close(); }
