@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BestTimeReporter.h"
 #include "framework/Application.h"
 #include "framework/DialogScript.h"
 #include "framework/FolderItem.h"
@@ -151,44 +152,20 @@ BENCHMARK(BM_ReadDatabase)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::k
 BENCHMARK(BM_CreateThumPics)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeLoad)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-// The console output, keeping the fastest time of every run for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.iterations == 0) continue;
-      // Repetitions shown only as aggregates leave their median.
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type != Run::RT_Iteration && !median) continue;
-      const double ms = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
-      auto [it, fresh] = best_.emplace(r.run_name.str(), ms);
-      if (!fresh) it->second = std::min(it->second, ms);
-    }
-    ConsoleReporter::ReportRuns(runs);
+// The summary: each library size's floor, stages and whole load.
+void PrintSummary(const BestTimeReporter& times) {
+  std::printf("\n%8s %10s %10s %10s %10s %10s %8s %10s\n", "photos", "floor", "db floor", "database", "thumbs",
+              "whole", "ratio", "us/photo");
+  for (int photos : {1000, 10000, 50000}) {
+    auto get = [&](const char* name) { return times.Best(name, photos); };
+    const double floor = get("BM_ReadFloor"), whole = get("BM_WholeLoad");
+    if (floor < 0 && whole < 0) continue;
+    std::printf("%8d %10.2f %10.2f %10.2f %10.2f %10.2f %8.2f %10.2f\n", photos, floor, get("BM_ReadFloorDatabase"),
+                get("BM_ReadDatabase"), get("BM_CreateThumPics"), whole,
+                floor > 0 && whole > 0 ? whole / floor : 0.0, whole > 0 ? whole * 1e3 / photos : 0.0);
   }
-
-  void PrintSummary() const {
-    std::printf("\n%8s %10s %10s %10s %10s %10s %8s %10s\n", "photos", "floor", "db floor", "database", "thumbs",
-                "whole", "ratio", "us/photo");
-    for (int photos : {1000, 10000, 50000}) {
-      auto get = [&](const char* name) {
-        auto it = best_.find(std::string(name) + "/" + std::to_string(photos));
-        return it == best_.end() ? -1.0 : it->second;
-      };
-      const double floor = get("BM_ReadFloor"), whole = get("BM_WholeLoad");
-      if (floor < 0 && whole < 0) continue;
-      std::printf("%8d %10.2f %10.2f %10.2f %10.2f %10.2f %8.2f %10.2f\n", photos, floor, get("BM_ReadFloorDatabase"),
-                  get("BM_ReadDatabase"), get("BM_CreateThumPics"), whole,
-                  floor > 0 && whole > 0 ? whole / floor : 0.0, whole > 0 ? whole * 1e3 / photos : 0.0);
-    }
-    std::printf("(milliseconds, the fastest run of each or the median; ratio = whole load / floor)\n");
-  }
-
- private:
-  std::map<std::string, double> best_;
-};
+  std::printf("(milliseconds, the fastest run of each or the median; ratio = whole load / floor)\n");
+}
 
 }  // namespace
 
@@ -198,20 +175,7 @@ int main(int argc, char** argv) {
   fw::testing::DialogScript::Install();
   std::string runtimeDir = fixtures::MakeTempFolder("kp-bench-runtime");
   ::setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-  // Another output format keeps the library's own reporter, without the summary.
-  bool console = true;
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0 && std::strcmp(argv[i] + 19, "console") != 0)
-      console = false;
-  benchmark::Initialize(&argc, argv);
-  if (console) {
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSummary();
-  } else {
-    benchmark::RunSpecifiedBenchmarks();
-  }
-  benchmark::Shutdown();
+  BestTimeReporter::RunWithSummary(argc, argv, PrintSummary);
   for (auto& [n, v] : Volumes()) fixtures::RemoveTree(v.folder);
   fixtures::RemoveTree(runtimeDir);
   return 0;
