@@ -11,12 +11,15 @@
 
 #include "app/Startup.h"
 #include "framework/Application.h"
+#include "framework/DialogScript.h"
 #include "framework/FolderItem.h"
 #include "framework/Picture.h"
 #include "framework/System.h"
 #include "framework/Window.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
+#include "tests/fixtures/IpodLibrary.h"
+#include "ui/CopyThread.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -59,6 +62,18 @@ TEST(DemoiPhoneRunTest, TheDemoiPhoneIsConnectedCopiedAndLoaded) {
   for (int i = 0; i < 300 && !Module1::previewPic; ++i) app->DoEvents(10);
   ASSERT_TRUE(Module1::previewPic);
   EXPECT_EQ(Module1::previewPic->Width(), 640);
+
+  // Copy writes each checked photo as the device keeps it, named after the photo.
+  fs::create_directories(dir + "/out");
+  fw::testing::DialogScript::PushFolder(std::make_shared<fw::FolderItem>(dir + "/out"));
+  w.CopyButton_Action();
+  for (int i = 0; i < 1000 && !fs::exists(dir + "/out/Photos/IMG_0024.jpg"); ++i) app->DoEvents(10);
+  for (int i = 0; i < 100 && CopyThread::Running(); ++i) app->DoEvents(10);
+  EXPECT_EQ(fixtures::ReadFile(dir + "/out/Photos/IMG_0001.jpg"),
+            fixtures::ReadFile(KESTROVA_DEMO_IPHONE "/DCIM/100APPLE/IMG_0001.JPG"));
+  int copied = 0;
+  for (const auto& e : fs::directory_iterator(dir + "/out/Photos")) copied += e.is_regular_file();
+  EXPECT_EQ(copied, 24);
 
   w.Refresh();
   app->DoEvents(50);
