@@ -22,5 +22,11 @@ for dir in framework imaging library device export rtf ui; do
     fi
   done < <(grep -rnE '#include +"[a-z]+/' "$dir" || true)
 done
+# Our MobileDevice library and the device tools stand alone: they take
+# nothing of the program but the library's own API header.
+while IFS= read -r line; do
+  echo "stand-alone code includes the program's: $line"
+  bad=1
+done < <(grep -rnE '#include +"[a-z]+/' mobiledevice tools 2>/dev/null | grep -vE '#include +"(mobiledevice|tools)/' || true)
 [ "$bad" -eq 0 ] && echo "folders depend one way"
 exit "$bad"
