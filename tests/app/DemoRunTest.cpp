@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/Startup.h"
 #include "framework/Application.h"
 #include "framework/FolderItem.h"
 #include "framework/Picture.h"
@@ -17,6 +16,7 @@
 #include "framework/Thread.h"
 #include "framework/Window.h"
 #include "library/Module1.h"
+#include "tests/app/ProgramRun.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -24,13 +24,7 @@ namespace {
 TEST(DemoRunTest, TheDemoiPodIsFoundAndLoadedAtStart) {
   namespace fs = std::filesystem;
   ASSERT_TRUE(fs::exists(KESTROVA_DEMO_LIBRARY "/Photos/Photo Database"));
-  char tmpl[] = "/tmp/kp-demo-XXXXXX";
-  const std::string dir = ::mkdtemp(tmpl);
-  fs::create_directories(dir + "/config");
-  fs::create_directories(dir + "/run");
-  fs::permissions(dir + "/run", fs::perms::owner_all);
-  ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+  ProgramRun run("kp-demo");
   ::setenv("KESTROVA_VOLUMES", KESTROVA_DEMO_LIBRARY, 1);
   ::setenv("KESTROVA_APP_DIR", KESTROVA_SOURCE_DIR, 1);
   // The update check at start goes to an address that never answers: the
@@ -38,19 +32,11 @@ TEST(DemoRunTest, TheDemoiPodIsFoundAndLoadedAtStart) {
   ::setenv("KESTROVA_UPDATE_CHECK", "on", 1);
   ::setenv("KESTROVA_WEB_HOST", "10.255.255.1", 1);
 
-  const double start = fw::System::Microseconds();
-  Startup::Run();
-  ASSERT_TRUE(MainWindow::Exists());
-  MainWindow& w = MainWindow::Instance();
-  auto* app = fw::Application::Instance();
-  ASSERT_TRUE(app);
   // The first search comes at once; the load runs as a thread of the event loop.
-  while (Module1::totalImages == 0 || Module1::BuildThreadRunning) {
-    app->DoEvents(10);
-    ASSERT_LT(fw::System::Microseconds() - start, 10e6) << "the demo iPod was not loaded";
-  }
-  const double loadedAfterMs = (fw::System::Microseconds() - start) / 1000;
+  double loadedAfterMs = 0;
+  ASSERT_TRUE(run.StartAndWaitForLoad(10, &loadedAfterMs)) << "the demo iPod was not loaded";
   RecordProperty("loaded_after_ms", std::to_string(static_cast<int>(loadedAfterMs)));
+  MainWindow& w = MainWindow::Instance();
 
   EXPECT_EQ(w.VolumePopup.ListCount(), 1);
   EXPECT_EQ(w.VolumePopup.Text(), "Demo iPod");
@@ -64,16 +50,7 @@ TEST(DemoRunTest, TheDemoiPodIsFoundAndLoadedAtStart) {
   EXPECT_GT(w.PreviewSizePopup.ListCount(), 0);
   EXPECT_EQ(w.PreviewSizePopup.ListIndex(), 0);
 
-  w.Refresh();
-  app->DoEvents(50);
-  auto shot = fw::testing::ScreenShot(w);
-  ASSERT_TRUE(shot);
-  fs::create_directories(KESTROVA_TEST_OUTPUT);
-  EXPECT_TRUE(shot->SaveAsPNG(fw::FolderItem(std::string(KESTROVA_TEST_OUTPUT) + "/demo-run.png")));
-
-  w.Close();
-  Startup::Finalize();
-  fs::remove_all(dir);
+  EXPECT_TRUE(ProgramRun::SaveWindowShot("demo-run.png"));
 }
 
 }  // namespace

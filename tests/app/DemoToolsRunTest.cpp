@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "app/Startup.h"
 #include "framework/Application.h"
 #include "framework/System.h"
 #include "library/Module1.h"
 #include "tests/fixtures/DemoLibrary.h"
 #include "tests/fixtures/IpodLibrary.h"
+#include "tests/app/ProgramRun.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -23,10 +23,9 @@ TEST(DemoToolsRunTest, ADeviceServedByTheToolsIsListedAndLoaded) {
   const std::string tools = std::string(KESTROVA_MOBILEDEVICE_LIB_PATH);
   const fs::path bin = fs::path(tools).parent_path();
   if (!fs::exists(bin / "resources" / "MDShell_kvp")) GTEST_SKIP() << "the device tools are not built";
-  char tmpl[] = "/tmp/kp-demo-tools-XXXXXX";
-  const std::string dir = ::mkdtemp(tmpl);
-  for (const char* d : {"/config", "/run", "/app", "/device"}) fs::create_directories(dir + d);
-  fs::permissions(dir + "/run", fs::perms::owner_all);
+  ProgramRun run("kp-demo-tools");
+  const std::string dir = run.Dir();
+  for (const char* d : {"/app", "/device"}) fs::create_directories(dir + d);
   // The program's folder: its resources (pictures and tools) and the marker.
   fs::create_directory_symlink(bin / "resources", dir + "/app/resources");
   fixtures::WriteFile(dir + "/app/useOldiPhoneInterface", "");
@@ -35,30 +34,17 @@ TEST(DemoToolsRunTest, ADeviceServedByTheToolsIsListedAndLoaded) {
   fixtures::WriteFile(dir + "/device/iTunes_Control/iTunes/iTunesDB",
                       fixtures::ReadFile(KESTROVA_DEMO_IPHONE "/iTunes_Control/iTunes/iTunesDB"));
   fixtures::WriteFile(dir + "/device/.device-info", "Model=iPhone\nUniqueDeviceID=tools-demo\n");
-  ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
   ::setenv("KESTROVA_VOLUMES", "", 1);
   ::setenv("KESTROVA_APP_DIR", (dir + "/app").c_str(), 1);
   ::setenv("KESTROVA_MOBILEDEVICE_LIB", KESTROVA_MOBILEDEVICE_LIB_PATH, 1);
   ::setenv("KESTROVA_FOLDER_DEVICE", (dir + "/device").c_str(), 1);
 
-  const double start = fw::System::Microseconds();
-  Startup::Run();
-  ASSERT_TRUE(MainWindow::Exists());
+  ASSERT_TRUE(run.StartAndWaitForLoad(20)) << "the device was not loaded through the tools";
   MainWindow& w = MainWindow::Instance();
-  auto* app = fw::Application::Instance();
-  ASSERT_TRUE(app);
-  while (Module1::totalImages == 0 || Module1::BuildThreadRunning) {
-    app->DoEvents(10);
-    ASSERT_LT(fw::System::Microseconds() - start, 20e6) << "the device was not loaded through the tools";
-  }
   EXPECT_TRUE(Module1::MobileDeviceFound);
   EXPECT_EQ(w.VolumePopup.Text(), "Demo iPhone");
   EXPECT_EQ(Module1::totalImages, 36);
 
-  w.Close();
-  Startup::Finalize();
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/Startup.h"
 #include "framework/Application.h"
 #include "framework/DialogScript.h"
 #include "framework/FolderItem.h"
@@ -20,6 +19,7 @@
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "ui/CopyThread.h"
+#include "tests/app/ProgramRun.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -27,28 +27,17 @@ namespace {
 TEST(DemoiPhoneRunTest, TheDemoiPhoneIsConnectedCopiedAndLoaded) {
   namespace fs = std::filesystem;
   ASSERT_TRUE(fs::exists(KESTROVA_DEMO_IPHONE "/PhotoData/Photos.sqlite"));
-  char tmpl[] = "/tmp/kp-demo-iphone-XXXXXX";
-  const std::string dir = ::mkdtemp(tmpl);
-  fs::create_directories(dir + "/config");
-  fs::create_directories(dir + "/run");
-  fs::permissions(dir + "/run", fs::perms::owner_all);
-  ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+  ProgramRun run("kp-demo-iphone");
+  const std::string dir = run.Dir();
   ::setenv("KESTROVA_VOLUMES", "", 1);
   ::setenv("KESTROVA_APP_DIR", KESTROVA_SOURCE_DIR, 1);
   ::setenv("KESTROVA_MOBILEDEVICE_LIB", KESTROVA_MOBILEDEVICE_LIB_PATH, 1);
   ::setenv("KESTROVA_FOLDER_DEVICE", KESTROVA_DEMO_IPHONE, 1);
 
-  const double start = fw::System::Microseconds();
-  Startup::Run();
-  ASSERT_TRUE(MainWindow::Exists());
+  ASSERT_TRUE(run.StartAndWaitForLoad(15)) << "the demo iPhone was not loaded";
   MainWindow& w = MainWindow::Instance();
   auto* app = fw::Application::Instance();
-  ASSERT_TRUE(app);
-  while (Module1::totalImages == 0 || Module1::BuildThreadRunning) {
-    app->DoEvents(10);
-    ASSERT_LT(fw::System::Microseconds() - start, 15e6) << "the demo iPhone was not loaded";
-  }
+
   EXPECT_TRUE(MobileDevice::connected);
   EXPECT_TRUE(MobileDevice::PhotoLibraryIsSQL);
   EXPECT_EQ(w.VolumePopup.Text(), "Demo iPhone");
@@ -75,16 +64,7 @@ TEST(DemoiPhoneRunTest, TheDemoiPhoneIsConnectedCopiedAndLoaded) {
   for (const auto& e : fs::directory_iterator(dir + "/out/Photos")) copied += e.is_regular_file();
   EXPECT_EQ(copied, 24);
 
-  w.Refresh();
-  app->DoEvents(50);
-  auto shot = fw::testing::ScreenShot(w);
-  ASSERT_TRUE(shot);
-  fs::create_directories(KESTROVA_TEST_OUTPUT);
-  EXPECT_TRUE(shot->SaveAsPNG(fw::FolderItem(std::string(KESTROVA_TEST_OUTPUT) + "/demo-iphone-run.png")));
-
-  w.Close();
-  Startup::Finalize();
-  fs::remove_all(dir);
+  EXPECT_TRUE(ProgramRun::SaveWindowShot("demo-iphone-run.png"));
 }
 
 }  // namespace

@@ -20,19 +20,11 @@
 #include "library/ProgressSink.h"
 #include "library/SQLPhotoLibraryReader.h"
 #include "tests/fixtures/IpodLibrary.h"
+#include "tests/fixtures/QuietSink.h"
 
 namespace {
 
-class QuietSink : public ProgressSink {
- public:
-  void SetStage(const std::string&) override {}
-  void SetPart(const std::string&) override {}
-  void SetMaximum(int) override {}
-  void SetValue(int) override {}
-  void Step(int) override {}
-  void Message(const std::string&) override {}
-  void Yield() override {}
-};
+using fixtures::QuietSink;
 
 std::string g_folder;
 

@@ -27,6 +27,7 @@
 #include "library/PhotoDatabaseReader.h"
 #include "library/ProgressSink.h"
 #include "library/ThumbnailLoader.h"
+#include "tests/fixtures/QuietSink.h"
 
 namespace {
 
@@ -154,17 +155,7 @@ void ExpectShowsPhoto(const fw::Picture& pic, const Photo& photo, int tolerance)
 
 // --- The load ------------------------------------------------------------------------
 
-class QuietSink : public ProgressSink {
- public:
-  std::vector<std::string> messages;
-  void SetStage(const std::string&) override {}
-  void SetPart(const std::string&) override {}
-  void SetMaximum(int) override {}
-  void SetValue(int) override {}
-  void Step(int) override {}
-  void Message(const std::string& text) override { messages.push_back(text); }
-  void Yield() override {}
-};
+using fixtures::QuietSink;
 
 // The formats each view should keep for the photos libgpod wrote: the
 // thumbnail the loader draws, the screen image and the TV frame (0: none).
