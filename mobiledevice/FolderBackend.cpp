@@ -139,12 +139,17 @@ void FolderBackend::Send(std::vector<Notice>& notices) {
   notices.clear();
 }
 
-std::shared_ptr<FolderBackend::Device> FolderBackend::LiveDeviceLocked(am_device* device, int32_t& rc) const {
-  if (!device) {
+namespace {
+
+// The live object of a handle of table whose device is still there; rc says
+// why there is none.
+template <class T>
+std::shared_ptr<T> Live(const HandleTable<T>& table, const void* handle, int32_t& rc) {
+  if (!handle) {
     rc = kAFCInvalidArgument;
     return nullptr;
   }
-  auto found = devices_.Find(device);
+  auto found = table.Find(handle);
   if (!found) {
     rc = kAFCBadHandle;
     return nullptr;
@@ -157,23 +162,15 @@ std::shared_ptr<FolderBackend::Device> FolderBackend::LiveDeviceLocked(am_device
   return found;
 }
 
+}  // namespace
+
+std::shared_ptr<FolderBackend::Device> FolderBackend::LiveDeviceLocked(am_device* device, int32_t& rc) const {
+  return Live(devices_, device, rc);
+}
+
 std::shared_ptr<FolderBackend::Connection> FolderBackend::LiveConnectionLocked(afc_connection* connection,
                                                                                  int32_t& rc) const {
-  if (!connection) {
-    rc = kAFCInvalidArgument;
-    return nullptr;
-  }
-  auto found = connections_.Find(connection);
-  if (!found) {
-    rc = kAFCBadHandle;
-    return nullptr;
-  }
-  if (!found->presence->load()) {
-    rc = kAMDNotConnectedError;
-    return nullptr;
-  }
-  rc = kAMDSuccess;
-  return found;
+  return Live(connections_, connection, rc);
 }
 
 bool FolderBackend::Owns(const void* handle) {
