@@ -1,5 +1,7 @@
 #include "device/MobileDevice.h"
 
+#include <strings.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <deque>
@@ -144,11 +146,7 @@ std::string Grouped(uint64_t n) {
   return out;
 }
 
-bool SameText(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-  return *a == *b;
-}
+bool SameText(const char* a, const char* b) { return ::strcasecmp(a, b) == 0; }
 
 // Reads the pairs of an open dictionary, handing each to store and logging
 // it after prefix; the dictionary is closed on every way out.

@@ -60,8 +60,6 @@ class CopyRun {
   // or renamed and why; "" when every photo was written under its own name.
   std::string Summary() const;
 
-  StoredVersionFetch& Fetcher() { return fetch_; }
-
  private:
   SaveOutcome Written(SaveOutcome outcome, const std::string& error);
   SaveOutcome SaveOriginal(int32_t photo, const fw::FolderItem& source, const fw::FolderItem& dest);

@@ -1,7 +1,9 @@
 #include "export/ExportNames.h"
 
+#include <strings.h>
+
 #include <array>
-#include <cctype>
+#include <cstring>
 
 #include "library/Module1.h"
 
@@ -17,14 +19,6 @@ const std::array<const char*, 21> kReservedNames = {"com1", "com2", "com3", "com
 
 void ReplaceAll(std::string& s, const std::string& what) {
   for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) s.replace(at, what.size(), "_");
-}
-
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return i == a.size() && !b[i];
 }
 
 // The length of s cut to at most max bytes without splitting a UTF-8 character.
@@ -65,7 +59,7 @@ std::string ExportNames::ReplaceChars(const std::string& name) {
   if (Module1::ChangeCharsForPC) {
     for (const char* c : kReplaced) ReplaceAll(s, c);
     for (const char* reserved : kReservedNames)
-      if (EqualsIgnoringCase(s, reserved)) {
+      if (s.size() == std::strlen(reserved) && ::strcasecmp(s.c_str(), reserved) == 0) {
         s += "_";
         break;
       }

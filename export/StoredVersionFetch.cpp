@@ -68,9 +68,6 @@ fw::Ref<fw::FolderItem> LibraryCopy(bool sqlAllowed) {
   return TemporaryChild("Photo Database");
 }
 
-// No stored version comes near this; a record that claims more is damaged.
-constexpr int32_t kSliceLimit = 64 << 20;
-
 bool ToolServes() { return !MobileDevice::connected && Module1::MobileDeviceFound; }
 
 // The files of requests the tool had not answered when their fetch gave up
@@ -246,7 +243,8 @@ std::optional<fw::MemoryBlock> StoredVersionFetch::FetchVersionSlice(const fw::A
                                                                      const fw::Array<std::string>& stored,
                                                                      int32_t p, bool allowTool, bool& timedOut) {
   const int32_t offset = record.ValueOr(p, 1), length = record.ValueOr(p, 2);
-  if (offset < 0 || length <= 0 || length > kSliceLimit) return std::nullopt;
+  // No stored version comes near the bridge's slice limit; a record that claims more is damaged.
+  if (offset < 0 || length <= 0 || length > MobileDevice::kSliceLimit) return std::nullopt;
   const std::string path = stored.ValueOr(p);
   std::optional<fw::MemoryBlock> block;
   if (MobileDevice::connected) {
