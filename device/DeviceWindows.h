@@ -6,6 +6,12 @@
 // those parts are skipped and the shared state is still kept.
 #include <string>
 
+// Why a device could not be paired, and so what the pairing notice asks of
+// the user: to let it trust this computer (no pairing record here), to
+// unlock it, to tap "Trust" in the dialog it shows, or to pair it again (it
+// refused this computer's record: trust revoked or declined).
+enum class PairingProblem { NotPaired, Locked, TrustPending, Refused };
+
 class DeviceWindows {
  public:
   virtual ~DeviceWindows() = default;
@@ -22,8 +28,9 @@ class DeviceWindows {
   virtual int TransferProgressMaximum() = 0;
   virtual void SetTransferProgress(int value) = 0;
 
-  // Shows the pairing failure window and returns once it is closed.
-  virtual void ShowPairingFailure() = 0;
+  // Shows the pairing failure window with what to do about problem, and
+  // returns once it is closed.
+  virtual void ShowPairingFailure(PairingProblem problem) = 0;
   // Closes the no-device window, when it is open.
   virtual void CloseNoDeviceWindow() = 0;
   // Empties the main window and its library state and searches again.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "device/DeviceWindows.h"
@@ -111,6 +112,25 @@ void CloseDevice() {
     }
   }
   deviceConnected = false;
+}
+
+// What the pairing notice asks of the user for a refused validation or
+// session; nothing for a failure that is not the pairing's.
+std::optional<PairingProblem> PairingProblemOf(int32_t code) {
+  switch (code) {
+    case kAMDInvalidPairRecordError: return PairingProblem::Refused;
+    case kAMDPasswordProtectedError: return PairingProblem::Locked;
+    case kAMDTrustPendingError: return PairingProblem::TrustPending;
+    default: return std::nullopt;
+  }
+}
+
+// Closes the device and shows the pairing notice until the user closes it.
+void ShowPairingNotice(PairingProblem problem) {
+  CloseDevice();
+  Module1::DisableAllWindowsWin32();
+  if (DeviceWindows* windows = DeviceWindows::Current()) windows->ShowPairingFailure(problem);
+  Module1::EnableAllWindowsWin32();
 }
 
 // The library calls this, on any thread: queue and hand over, nothing else.
@@ -326,20 +346,23 @@ bool connect() {
   deviceConnected = true;
   if (Bind<DeviceFn>("AMDeviceIsPaired")(device) == 0) {
     Log(CR + "Failed, Pairing Issue" + CR);
-    CloseDevice();
-    Module1::DisableAllWindowsWin32();
-    if (DeviceWindows* windows = DeviceWindows::Current()) windows->ShowPairingFailure();
-    Module1::EnableAllWindowsWin32();
+    ShowPairingNotice(PairingProblem::NotPaired);
     return false;
   }
-  if (Bind<DeviceFn>("AMDeviceValidatePairing")(device) != 0) {
+  // A host that holds a record is still refused when the phone has revoked
+  // its trust, shows its Trust dialog or is locked: each has its notice.
+  const int32_t validated = Bind<DeviceFn>("AMDeviceValidatePairing")(device);
+  if (validated != 0) {
     Log(CR + "Failed, Pairing NOT Valid" + CR);
     CloseDevice();
+    if (auto problem = PairingProblemOf(validated)) ShowPairingNotice(*problem);
     return false;
   }
-  if (Bind<DeviceFn>("AMDeviceStartSession")(device) != 0) {
+  const int32_t started = Bind<DeviceFn>("AMDeviceStartSession")(device);
+  if (started != 0) {
     Log(CR + "Failed, Session NOT Started" + CR);
     CloseDevice();
+    if (auto problem = PairingProblemOf(started)) ShowPairingNotice(*problem);
     return false;
   }
   sessionStarted = true;

@@ -59,8 +59,10 @@ void DrainNotifications();
 void Callback_Trigger(const MDCallbackPayload& payload);
 
 // Connects to the current device, checks its pairing and starts a session;
-// each failing step logs its line (and an unpaired device shows the pairing
-// window). Whatever a failed step had opened is closed again.
+// each failing step logs its line, and a device that is not paired, or
+// refuses the pairing (locked, its Trust dialog open, trust revoked or
+// declined), shows the pairing window with what to do about it. Whatever a
+// failed step had opened is closed again.
 bool connect();
 
 // Starts the AFC service and reads the device information.

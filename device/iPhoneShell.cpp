@@ -428,7 +428,7 @@ void iPhoneShell::HandleLine(const std::string& line) {
     std::shared_ptr<bool> alive = alive_;
     fw::PostToEventLoop([this, alive] {
       if (!*alive) return;
-      if (DeviceWindows* windows = DeviceWindows::Current()) windows->ShowPairingFailure();
+      if (DeviceWindows* windows = DeviceWindows::Current()) windows->ShowPairingFailure(PairingProblem::NotPaired);
       if (*alive) pairingNoticePosted_ = false;
     });
   }

@@ -1,5 +1,6 @@
 #include "mobiledevice/IMobileDeviceBackend.h"
 
+#include <plist/plist.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include "mobiledevice/SigpipeGuard.h"
 
 namespace {
 
@@ -42,14 +45,16 @@ int32_t FromLockdown(lockdownd_error_t e) {
     case LOCKDOWN_E_SUCCESS: return kAMDSuccess;
     case LOCKDOWN_E_INVALID_ARG: return kAFCInvalidArgument;
     case LOCKDOWN_E_MUX_ERROR: return kAMDNotConnectedError;
+    // Each asks the user for something else: unlock, tap "Trust", pair again.
+    case LOCKDOWN_E_PASSWORD_PROTECTED: return kAMDPasswordProtectedError;
+    case LOCKDOWN_E_PAIRING_DIALOG_RESPONSE_PENDING: return kAMDTrustPendingError;
     case LOCKDOWN_E_PAIRING_FAILED:
     case LOCKDOWN_E_INVALID_PAIR_RECORD:
     case LOCKDOWN_E_MISSING_PAIR_RECORD:
     case LOCKDOWN_E_INVALID_HOST_ID:
     case LOCKDOWN_E_MISSING_HOST_ID:
-    case LOCKDOWN_E_PASSWORD_PROTECTED:
-    case LOCKDOWN_E_USER_DENIED_PAIRING:
-    case LOCKDOWN_E_PAIRING_DIALOG_RESPONSE_PENDING: return kAMDInvalidPairRecordError;
+    case LOCKDOWN_E_INVALID_CONF:  // a record without its host identity
+    case LOCKDOWN_E_USER_DENIED_PAIRING: return kAMDInvalidPairRecordError;
     case LOCKDOWN_E_NO_RUNNING_SESSION:
     case LOCKDOWN_E_SESSION_INACTIVE: return kAMDSessionInactiveError;
     case LOCKDOWN_E_MISSING_SERVICE:
@@ -84,6 +89,37 @@ bool HasPairRecord(const std::string& identifier) {
   }
   return rc == 0 && size > 0;
 }
+
+// lockdownd's "ProductVersion" ("" when it gives none).
+std::string ProductVersion(lockdownd_client_t client) {
+  plist_t value = nullptr;
+  std::string version;
+  if (lockdownd_get_value(client, nullptr, "ProductVersion", &value) == LOCKDOWN_E_SUCCESS && value &&
+      plist_get_node_type(value) == PLIST_STRING) {
+    char* text = nullptr;
+    plist_get_string_val(value, &text);
+    if (text) version = text;
+    ::free(text);
+  }
+  if (value) plist_free(value);
+  return version;
+}
+
+// Whether lockdownd still answers ValidatePair: only below iOS 7 (a later
+// one answers it with an error). Later systems are validated by starting the
+// session with the record, as libimobiledevice's own tools do.
+bool AnswersValidatePair(const std::string& productVersion) {
+  const char* text = productVersion.c_str();
+  char* end = nullptr;
+  const long major = std::strtol(text, &end, 10);
+  return end != text && major >= 0 && major < 7;
+}
+
+// An AFC key/value list, freed on every way out.
+struct AfcListFree {
+  void operator()(char** list) const { afc_dictionary_free(list); }
+};
+using AfcList = std::unique_ptr<char*, AfcListFree>;
 
 }  // namespace
 
@@ -146,6 +182,8 @@ void IMobileDeviceBackend::EventCallback(const idevice_event_t* event, void* sel
   // while we, or a subscriber, are in the middle of something.
   int oldState = 0;
   pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &oldState);
+  // A departure may free the last reference, and with it close a session.
+  SigpipeGuard sigpipe;
   ++eventDepth;
   try {
     static_cast<IMobileDeviceBackend*>(self)->OnEvent(event);
@@ -159,7 +197,7 @@ void IMobileDeviceBackend::EventCallback(const idevice_event_t* event, void* sel
 void IMobileDeviceBackend::OnEvent(const idevice_event_t* event) {
   if (!event || !event->udid || event->conn_type != CONNECTION_USBMUXD) return;
   uint32_t msg;
-  if (event->event == IDEVICE_DEVICE_ADD)
+  if (event->event == IDEVICE_DEVICE_ADD || event->event == IDEVICE_DEVICE_PAIRED)
     msg = ADNCI_MSG_CONNECTED;
   else if (event->event == IDEVICE_DEVICE_REMOVE)
     msg = ADNCI_MSG_DISCONNECTED;
@@ -177,7 +215,12 @@ void IMobileDeviceBackend::OnEvent(const idevice_event_t* event) {
     if (!eventsOn_) return;
     const std::string identifier(event->udid);
     auto it = attached_.find(identifier);
-    if (msg == ADNCI_MSG_CONNECTED) {
+    if (event->event == IDEVICE_DEVICE_PAIRED) {
+      // usbmuxd lists a device while its Trust dialog is still open and
+      // says so once the user has tapped it: now it can be connected.
+      if (it == attached_.end()) return;
+      number = it->second;
+    } else if (msg == ADNCI_MSG_CONNECTED) {
       if (it != attached_.end()) return;
       auto device = std::make_shared<Device>();
       device->identifier = identifier;
@@ -258,9 +301,12 @@ int32_t IMobileDeviceBackend::Unsubscribe(am_device_notification* subscription) 
     if (eventsOn_ && subscriptions_.Empty()) {
       eventsOn_ = false;
       turnOff = true;
-      // Devices stay usable while held; unheld ones go.
+      // Nothing tells of their departures any more, and a later subscription
+      // announces them anew: the held ones count as gone, the rest go.
       for (const auto& [identifier, device] : attached_) {
-        devices_.Find(device)->listed = false;
+        auto found = devices_.Find(device);
+        found->presence->store(false);
+        found->listed = false;
         DropIfUnusedLocked(device, freed);
       }
       attached_.clear();
@@ -321,16 +367,23 @@ int32_t IMobileDeviceBackend::Connect(am_device* device) {
   auto found = LiveDevice(device, rc);
   if (!found) return rc;
   std::lock_guard<std::mutex> io(found->io);
-  if (found->lockdown) return kAMDSuccess;
-  idevice_t raw = nullptr;
-  rc = FromDevice(idevice_new_with_options(&raw, found->identifier.c_str(), IDEVICE_LOOKUP_USBMUX));
-  if (rc != kAMDSuccess) return rc;
-  DeviceLink link(raw, [](idevice_t d) { idevice_free(d); });
+  // lockdownd drops a connection left idle: one kept from an earlier connect
+  // may be dead by now, so each connect opens its own.
+  if (found->lockdown) lockdownd_client_free(found->lockdown);
+  found->lockdown = nullptr;
+  DeviceLink link = found->link;
+  if (!link) {
+    idevice_t raw = nullptr;
+    rc = FromDevice(idevice_new_with_options(&raw, found->identifier.c_str(), IDEVICE_LOOKUP_USBMUX));
+    if (rc != kAMDSuccess) return rc;
+    link = DeviceLink(raw, [](idevice_t d) { idevice_free(d); });
+  }
   lockdownd_client_t client = nullptr;
-  rc = FromLockdown(lockdownd_client_new(raw, &client, kLabel));
+  rc = FromLockdown(lockdownd_client_new(link.get(), &client, kLabel));
   if (rc != kAMDSuccess) return rc;
   found->link = std::move(link);
   found->lockdown = client;
+  found->productVersion = ProductVersion(client);
   return kAMDSuccess;
 }
 
@@ -358,7 +411,7 @@ int32_t IMobileDeviceBackend::IsPaired(am_device* device) {
   if (!found) return 0;
   {
     std::lock_guard<std::mutex> io(found->io);
-    if (!found->lockdown) return 0;
+    if (!found->link) return 0;
   }
   return HasPairRecord(found->identifier) ? 1 : 0;
 }
@@ -368,6 +421,9 @@ int32_t IMobileDeviceBackend::ValidatePairing(am_device* device) {
   auto found = LiveDevice(device, rc);
   if (!found) return rc;
   std::lock_guard<std::mutex> io(found->io);
+  if (!found->link) return kAMDNotConnectedError;
+  if (found->session) return kAMDSuccess;  // the device took the record already
+  if (!AnswersValidatePair(found->productVersion)) return StartSessionLocked(*found);
   if (!found->lockdown) return kAMDNotConnectedError;
   return FromLockdown(lockdownd_validate_pair(found->lockdown, nullptr));
 }
@@ -377,15 +433,22 @@ int32_t IMobileDeviceBackend::StartSession(am_device* device) {
   auto found = LiveDevice(device, rc);
   if (!found) return rc;
   std::lock_guard<std::mutex> io(found->io);
-  if (!found->lockdown) return kAMDNotConnectedError;
-  if (found->session) return kAMDSuccess;
-  // The handshake would pair an unpaired device (the phone asks its user):
-  // pairing is not ours to start.
-  if (!HasPairRecord(found->identifier)) return kAMDInvalidPairRecordError;
+  if (!found->link) return kAMDNotConnectedError;
+  return StartSessionLocked(*found);
+}
+
+int32_t IMobileDeviceBackend::StartSessionLocked(Device& device) {
+  if (device.session) return kAMDSuccess;
+  // The handshake would pair a device this host has no record for (the
+  // phone asks its user): pairing is not ours to start.
+  if (!HasPairRecord(device.identifier)) return kAMDInvalidPairRecordError;
   lockdownd_client_t client = nullptr;
-  rc = FromLockdown(lockdownd_client_new_with_handshake(found->link.get(), &client, kLabel));
+  const int32_t rc = FromLockdown(lockdownd_client_new_with_handshake(device.link.get(), &client, kLabel));
   if (rc != kAMDSuccess) return rc;
-  found->session = client;
+  device.session = client;
+  // The plain connection has done its part; kept, it would only time out.
+  if (device.lockdown) lockdownd_client_free(device.lockdown);
+  device.lockdown = nullptr;
   return kAMDSuccess;
 }
 
@@ -413,7 +476,7 @@ int32_t IMobileDeviceBackend::StartService(am_device* device, const char* name, 
   auto started = std::make_shared<Service>();
   {
     std::lock_guard<std::mutex> io(found->io);
-    if (!found->lockdown) return kAMDNotConnectedError;
+    if (!found->link) return kAMDNotConnectedError;
     if (!found->session) return kAMDSessionInactiveError;
     rc = FromLockdown(lockdownd_start_service(found->session, name, &started->descriptor));
     if (rc != kAMDSuccess) return rc;
@@ -476,7 +539,6 @@ int32_t IMobileDeviceBackend::ConnectionClose(afc_connection* connection) {
 
 int32_t IMobileDeviceBackend::AddDictionary(const Presence& presence, char** list, afc_dictionary** info) {
   auto made = std::make_shared<Dictionary>(Dictionary{presence, KeyValueList(KeyValueList::FromList(list))});
-  afc_dictionary_free(list);
   std::lock_guard<std::mutex> lock(mutex_);
   *info = Handle<afc_dictionary>(dictionaries_.Add(std::move(made)));
   return kAMDSuccess;
@@ -487,16 +549,13 @@ int32_t IMobileDeviceBackend::DeviceInfoOpen(afc_connection* connection, afc_dic
   auto found = LiveConnection(connection, rc);
   if (!found) return rc;
   if (!info) return kAFCInvalidArgument;
-  char** list = nullptr;
+  char** raw = nullptr;
   {
     std::lock_guard<std::mutex> io(found->io);
-    rc = FromAfc(afc_get_device_info(found->afc, &list));
+    rc = FromAfc(afc_get_device_info(found->afc, &raw));
   }
-  if (rc != kAMDSuccess) {
-    if (list) afc_dictionary_free(list);
-    return rc;
-  }
-  return AddDictionary(found->presence, list, info);
+  const AfcList list(raw);
+  return rc != kAMDSuccess ? rc : AddDictionary(found->presence, list.get(), info);
 }
 
 int32_t IMobileDeviceBackend::FileInfoOpen(afc_connection* connection, const char* path, afc_dictionary** info) {
@@ -504,16 +563,13 @@ int32_t IMobileDeviceBackend::FileInfoOpen(afc_connection* connection, const cha
   auto found = LiveConnection(connection, rc);
   if (!found) return rc;
   if (!path || !info) return kAFCInvalidArgument;
-  char** list = nullptr;
+  char** raw = nullptr;
   {
     std::lock_guard<std::mutex> io(found->io);
-    rc = FromAfc(afc_get_file_info(found->afc, path, &list));
+    rc = FromAfc(afc_get_file_info(found->afc, path, &raw));
   }
-  if (rc != kAMDSuccess) {
-    if (list) afc_dictionary_free(list);
-    return rc;
-  }
-  return AddDictionary(found->presence, list, info);
+  const AfcList list(raw);
+  return rc != kAMDSuccess ? rc : AddDictionary(found->presence, list.get(), info);
 }
 
 int32_t IMobileDeviceBackend::KeyValueRead(afc_dictionary* info, const char** key, const char** value) {

@@ -1,7 +1,7 @@
 #pragma once
 // The real devices: libimobiledevice over usbmuxd (USB connections only),
-// lockdownd with its TLS session, and the AFC service. Arrivals and
-// departures come on libusbmuxd's own thread and are handed to every
+// lockdownd with its TLS session, and the AFC service. Arrivals, departures
+// and pairings come on libusbmuxd's own thread and are handed to every
 // subscriber there. Nothing here logs, and nothing of a pairing record
 // leaves the function that reads it.
 // One mutex guards the handle tables; each device and connection has its
@@ -63,9 +63,10 @@ class IMobileDeviceBackend : public Backend {
     int refs = 0;         // retains and notices in flight
     bool listed = false;  // attached as far as we know (kept by the table)
     std::mutex io;
-    DeviceLink link;
-    lockdownd_client_t lockdown = nullptr;  // plain, from Connect
+    DeviceLink link;                        // set while connected
+    lockdownd_client_t lockdown = nullptr;  // plain, from Connect until the session has started
     lockdownd_client_t session = nullptr;   // with the TLS session
+    std::string productVersion;             // lockdownd's, read at Connect ("" when it gave none)
     ~Device();
     void CloseLocked();  // with io held
   };
@@ -97,6 +98,9 @@ class IMobileDeviceBackend : public Backend {
   void DropIfUnusedLocked(uint64_t device, std::vector<std::shared_ptr<void>>& freed);
   std::shared_ptr<Device> LiveDevice(am_device* device, int32_t& rc);
   std::shared_ptr<Connection> LiveConnection(afc_connection* connection, int32_t& rc);
+  // With device.io held and the device connected.
+  int32_t StartSessionLocked(Device& device);
+  // The pairs of an AFC list (which stays the caller's to free).
   int32_t AddDictionary(const Presence& presence, char** list, afc_dictionary** info);
 
   std::mutex mutex_;

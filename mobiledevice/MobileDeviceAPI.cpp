@@ -1,7 +1,8 @@
 // The C functions. Each finds the backend that handed out its handle and
 // passes the call on; a subscription goes to the folder backend while the
 // setting names a folder, else to the real one. Nothing unwinds into C: a
-// failure to allocate is kAMDUndefinedError.
+// failure to allocate is kAMDUndefinedError. Every call that may talk to a
+// device, or close what talked to one, runs under a SigpipeGuard.
 #pragma GCC visibility push(default)
 #include "mobiledevice/MobileDeviceAPI.h"
 #pragma GCC visibility pop
@@ -10,6 +11,7 @@
 
 #include "mobiledevice/FolderBackend.h"
 #include "mobiledevice/IMobileDeviceBackend.h"
+#include "mobiledevice/SigpipeGuard.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ Backend* OwnerOf(const void* handle) {
 
 template <class F>
 int32_t Guarded(F f) {
+  SigpipeGuard sigpipe;
   try {
     return f();
   } catch (...) {
@@ -78,6 +81,7 @@ am_device* AMDeviceRetain(am_device* device) {
 }
 
 void AMDeviceRelease(am_device* device) {
+  SigpipeGuard sigpipe;  // the last reference closes what is open
   try {
     if (Backend* backend = OwnerOf(device)) backend->Release(device);
   } catch (...) {
@@ -102,6 +106,7 @@ int32_t AMDeviceDisconnect(am_device* device) {
 }
 
 int32_t AMDeviceIsPaired(am_device* device) {
+  SigpipeGuard sigpipe;
   try {
     Backend* backend = OwnerOf(device);
     return backend ? backend->IsPaired(device) : 0;

@@ -6,7 +6,11 @@
  * Two backends stand behind it: a real one on libimobiledevice (usbmuxd,
  * lockdownd with its TLS session, the AFC service), and, when the setting
  * KESTROVA_FOLDER_DEVICE names a folder, that folder presented as one
- * attached, paired device whose AFC root it is. */
+ * attached, paired device whose AFC root it is.
+ *
+ * No call lets SIGPIPE end the host program when a device's connection has
+ * gone: the signal is held off the calling thread (and the library's own)
+ * while they talk to a device, whatever the host's disposition of it. */
 #ifndef KESTROVA_MOBILEDEVICE_API_H
 #define KESTROVA_MOBILEDEVICE_API_H
 
@@ -33,9 +37,12 @@ enum {
   kAMDSuccess = 0,
   kAMDUndefinedError = 1,
   kAMDNotConnectedError = 2,   /* the device left, or was never connected */
-  kAMDInvalidPairRecordError = 3,
+  kAMDInvalidPairRecordError = 3, /* the device refused this host's pairing: trust revoked or
+                                     declined, or no (usable) pairing record: pair again */
   kAMDSessionInactiveError = 4,
   kAMDServiceError = 5,
+  kAMDPasswordProtectedError = 6, /* the device is locked with a passcode: unlock it */
+  kAMDTrustPendingError = 7,      /* the device still asks its user whether to trust this host */
   kAFCInvalidArgument = 10,
   kAFCNotFound = 11,           /* no such file, or a path refused */
   kAFCReadError = 12,
@@ -54,10 +61,16 @@ typedef struct am_device_notification_callback_info {
 typedef void (*am_device_notification_callback)(const am_device_notification_callback_info* info, void* context);
 
 /* Subscribes to arrivals and departures; devices attached already are
- * announced as arrivals. unused0 and unused1 must be 0. */
+ * announced as arrivals. A device that becomes paired while attached (its
+ * user tapped "Trust") is announced as arriving again, with the same handle.
+ * Only USB connections count: a network (Wi-Fi) entry of a device is no
+ * device of its own, and its leaving is no departure. unused0 and unused1
+ * must be 0. */
 int32_t AMDeviceNotificationSubscribe(am_device_notification_callback callback, uint32_t unused0, uint32_t unused1,
                                       void* context, am_device_notification** subscription);
-/* Ends the subscription; no callback runs once it has returned. */
+/* Ends the subscription; no callback runs once it has returned. When the
+ * last subscription ends nothing watches the devices any more: every device
+ * handed out counts as gone (a later subscription announces new handles). */
 int32_t AMDeviceNotificationUnsubscribe(am_device_notification* subscription);
 
 /* Reference counting of a device handle (a device stays valid, if gone,
@@ -69,13 +82,20 @@ void AMDeviceRelease(am_device* device);
 size_t AMDeviceCopyDeviceIdentifier(am_device* device, char* buffer, size_t size);
 
 /* IsPaired, ValidatePairing and StartSession need a connected device,
- * StartService a session. */
+ * StartService a session. Each connect opens a fresh connection to the
+ * device's lockdownd (lockdownd drops an idle one); it is closed once the
+ * session has started. */
 int32_t AMDeviceConnect(am_device* device);
 int32_t AMDeviceDisconnect(am_device* device);
 /* Non-zero when this host holds a pairing record for the device; 0 for a
  * device that is not connected or has left. */
 int32_t AMDeviceIsPaired(am_device* device);
-/* 0 when the device accepts the host's pairing record. */
+/* 0 when the device accepts the host's pairing record. A device of iOS 7
+ * or later has no ValidatePair request any more: the session is started with
+ * the record instead (and StartSession then finds it started); an earlier
+ * one is asked with ValidatePair. A refusal is kAMDInvalidPairRecordError,
+ * kAMDPasswordProtectedError or kAMDTrustPendingError; neither call ever
+ * pairs a device. */
 int32_t AMDeviceValidatePairing(am_device* device);
 int32_t AMDeviceStartSession(am_device* device);
 int32_t AMDeviceStopSession(am_device* device);

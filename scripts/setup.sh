@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libboost-context-dev
   libturbojpeg0-dev libjpeg62-turbo-dev zlib1g-dev libsqlite3-dev
-  libplist-dev libimobiledevice-dev libusbmuxd-dev
+  libplist-dev libimobiledevice-dev libusbmuxd-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgpod-dev libgdk-pixbuf-2.0-dev
   qt6-wayland

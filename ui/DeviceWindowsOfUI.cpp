@@ -37,13 +37,16 @@ int DeviceWindowsOfUI::TransferProgressMaximum() { return ProgressWindow::Instan
 
 void DeviceWindowsOfUI::SetTransferProgress(int value) { ProgressWindow::Instance().ProgressBar2.SetValue(value); }
 
-void DeviceWindowsOfUI::ShowPairingFailure() {
+void DeviceWindowsOfUI::ShowPairingFailure(PairingProblem problem) {
   // A failure while the notice is up (the user reconnecting as it says):
-  // the notice on screen serves both. A second modal show of the same window
-  // would leave the first caller's modal loop with nothing to end it.
+  // the notice on screen serves both, and says what the latest one asks. A
+  // second modal show of the same window would leave the first caller's
+  // modal loop with nothing to end it.
   // The bridge calls the window hooks around it itself; the tools' path does not.
-  if (iPhonePairingWindow::Exists()) return;
-  iPhonePairingWindow::Instance().ShowModal();
+  const bool open = iPhonePairingWindow::Exists();
+  iPhonePairingWindow& window = iPhonePairingWindow::Instance();
+  window.ShowProblem(problem);
+  if (!open) window.ShowModal();
 }
 
 void DeviceWindowsOfUI::CloseNoDeviceWindow() {

@@ -24,7 +24,7 @@ class DeviceWindowsOfUI : public DeviceWindows {
   void SetTransferProgress(int value) override;
 
   // Modal: returns once the user has closed the notice.
-  void ShowPairingFailure() override;
+  void ShowPairingFailure(PairingProblem problem) override;
   // Nothing happens when the window is not open.
   void CloseNoDeviceWindow() override;
   // Nothing happens when the main window is not open.

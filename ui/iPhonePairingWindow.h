@@ -1,7 +1,11 @@
 #pragma once
 // Tells the user that an iPhone or iPod touch was found but could not be
-// paired, and how to have it trust this computer. Shown modally where the
-// pairing fails; OK, Return or the close box close it.
+// paired, and what to do about it: have it trust this computer, unlock it,
+// tap "Trust", or pair it again. Shown modally where the pairing fails; OK,
+// Return or the close box close it.
+#include <string>
+
+#include "device/DeviceWindows.h"
 #include "framework/Canvas.h"
 #include "framework/Label.h"
 #include "framework/PushButton.h"
@@ -18,6 +22,13 @@ class iPhonePairingWindow : public fw::Window {
   // The implicit instance, made on first use; the caller shows it with ShowModal.
   static iPhonePairingWindow& Instance();
   static bool Exists();
+
+  // The instructions for problem: nine lines, each ended by a carriage
+  // return but the last, the second and the fourth empty.
+  static std::string Instructions(PairingProblem problem);
+  // Shows the instructions for problem (a new window shows those for a
+  // device that is not paired).
+  void ShowProblem(PairingProblem problem);
 
   // Controls, in creation (and tab) order.
   fw::Canvas Canvas1;  // the program's icon

@@ -34,17 +34,18 @@ void Pause() {
   ::nanosleep(&tick, nullptr);
 }
 
-// Whether pid has a handler installed for sig (its caught-signals mask).
-bool Catches(pid_t pid, int sig) {
+// Whether sig is in pid's mask of the given kind ("SigCgt": a handler is installed).
+bool InMask(pid_t pid, int sig, const std::string& kind) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("SigCgt:", 0) != 0) continue;
-    unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+    if (line.rfind(kind + ":", 0) != 0) continue;
+    unsigned long long mask = std::strtoull(line.c_str() + kind.size() + 1, nullptr, 16);
     return (mask >> (sig - 1)) & 1;
   }
   return false;
 }
+bool Catches(pid_t pid, int sig) { return InMask(pid, sig, "SigCgt"); }
 
 class SignalShutdownTest : public ::testing::TestWithParam<int> {
  protected:
@@ -88,17 +89,18 @@ TEST_P(SignalShutdownTest, SavesThePreferencesAndExitsWithZero) {
   envp.push_back(nullptr);
   std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
 
-  // The child starts with both signals at their defaults, whatever this
+  // The child starts with the signals at their defaults, whatever this
   // process was started with.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  sigset_t none, both;
+  sigset_t none, defaults;
   sigemptyset(&none);
-  sigemptyset(&both);
-  sigaddset(&both, SIGTERM);
-  sigaddset(&both, SIGINT);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &both);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -131,6 +133,9 @@ TEST_P(SignalShutdownTest, SavesThePreferencesAndExitsWithZero) {
     kill9();
     FAIL() << "never installed a handler for signal " << sig << ":\n" << Log();
   }
+  // A write to a peer that has gone (a device connection, a tool) fails with
+  // EPIPE instead of ending the program; it was started with the default.
+  EXPECT_TRUE(InMask(pid, SIGPIPE, "SigIgn"));
   ASSERT_EQ(::kill(pid, sig), 0);
   for (int i = 0; i < 5000 && !ended; ++i) {
     if (::waitpid(pid, &status, WNOHANG) == pid)

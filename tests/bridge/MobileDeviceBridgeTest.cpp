@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,14 +44,15 @@ void ReadErrorAfter(int64_t n) { Control<void (*)(int64_t)>("KPFolderDeviceSetRe
 class RecordingWindows : public DeviceWindows {
  public:
   std::string log;
-  int pairingShown = 0, erased = 0, noDeviceClosed = 0, progressShown = 0;
+  int erased = 0, noDeviceClosed = 0, progressShown = 0;
+  std::vector<PairingProblem> pairing;  // each pairing notice, with what it asked
   std::vector<int> progress;
   void AppendToLog(const std::string& message) override { log += message; }
   void InsertAtLogEnd(const std::string& message) override { log += message; }
   void ShowTransferProgress() override { ++progressShown; }
   int TransferProgressMaximum() override { return 255; }
   void SetTransferProgress(int value) override { progress.push_back(value); }
-  void ShowPairingFailure() override { ++pairingShown; }
+  void ShowPairingFailure(PairingProblem problem) override { pairing.push_back(problem); }
   void CloseNoDeviceWindow() override { ++noDeviceClosed; }
   void EraseInterface() override { ++erased; }
 };
@@ -195,39 +197,73 @@ TEST_F(BridgeTest, EachPassCopiesWhatThisDeviceHasAndNothingOlder) {
   }
 }
 
+// A host that holds a pairing record is still refused by a phone that is
+// locked, shows its Trust dialog, or has revoked or declined the trust: the
+// validation and the session start show the pairing notice for those, with
+// what to do, as a missing record does; other failures only log.
 TEST_F(BridgeTest, EachFailingConnectStepLogsItsLineAndLeavesTheDeviceWaiting) {
-  struct Case {
+  const int32_t kOther = 1099;  // a failure of lockdownd that says nothing of the pairing
+  const struct Case {
     const char* step;
+    int32_t code;
     const char* line;
-  };
-  const Case cases[] = {
-      {"connect", "\rCan't connect\r"},
-      {"paired", "\rFailed, Pairing Issue\r"},
-      {"validate", "\rFailed, Pairing NOT Valid\r"},
-      {"session", "\rFailed, Session NOT Started\r"},
-      {"service", "\rProblem starting AFC: 7\riPhone Disconnected.\r"},
-      {"afc", "\rProblem with AFCConnectionOpen: 7\riPhone Disconnected.\r"},
-      {"deviceinfo", "DeviceInfo Open failed: 7\riPhone Disconnected.\r"},
+    std::optional<PairingProblem> notice;
+  } cases[] = {
+      {"connect", kAMDNotConnectedError, "\rCan't connect\r", std::nullopt},
+      {"paired", 1, "\rFailed, Pairing Issue\r", PairingProblem::NotPaired},
+      {"validate", kOther, "\rFailed, Pairing NOT Valid\r", std::nullopt},
+      {"validate", kAMDInvalidPairRecordError, "\rFailed, Pairing NOT Valid\r", PairingProblem::Refused},
+      {"validate", kAMDPasswordProtectedError, "\rFailed, Pairing NOT Valid\r", PairingProblem::Locked},
+      {"validate", kAMDTrustPendingError, "\rFailed, Pairing NOT Valid\r", PairingProblem::TrustPending},
+      {"session", kOther, "\rFailed, Session NOT Started\r", std::nullopt},
+      {"session", kAMDInvalidPairRecordError, "\rFailed, Session NOT Started\r", PairingProblem::Refused},
+      {"session", kAMDPasswordProtectedError, "\rFailed, Session NOT Started\r", PairingProblem::Locked},
+      {"session", kAMDTrustPendingError, "\rFailed, Session NOT Started\r", PairingProblem::TrustPending},
+      // Past the session the pairing is done: a refused service is no pairing problem.
+      {"service", kAMDPasswordProtectedError, "\rProblem starting AFC: 6\riPhone Disconnected.\r", std::nullopt},
+      {"service", kOther, "\rProblem starting AFC: 1099\riPhone Disconnected.\r", std::nullopt},
+      {"afc", kOther, "\rProblem with AFCConnectionOpen: 1099\riPhone Disconnected.\r", std::nullopt},
+      {"deviceinfo", kOther, "DeviceInfo Open failed: 1099\riPhone Disconnected.\r", std::nullopt},
   };
   PutLibrary();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.step);
+    SCOPED_TRACE(std::string(c.step) + " " + std::to_string(c.code));
     MobileDevice::Unregister_Callback();
     Reset();
     windows = RecordingWindows();
-    Fail(c.step, 7);
+    Fail(c.step, c.code);
     ASSERT_TRUE(MobileDevice::Register_Callback());
     ASSERT_TRUE(WaitFor([this, &c] { return Logged(c.line); })) << windows.log;
     fw::Thread::Sleep(50);
     EXPECT_FALSE(MobileDevice::connected);
     EXPECT_FALSE(MobileDevice::databaseReady);
-    EXPECT_EQ(windows.pairingShown, std::string(c.step) == "paired" ? 1 : 0);
+    std::vector<PairingProblem> notices;
+    if (c.notice) notices.push_back(*c.notice);
+    EXPECT_EQ(windows.pairing, notices);
     // A device the window never listed leaves the window alone when it goes.
     Fail("", 0);
     Detach();
     ASSERT_TRUE(WaitFor([this] { return Logged("iPhone Disconnected.\r") && MobileDevice::CurrentDeviceIdentity().empty(); }));
     EXPECT_EQ(windows.erased, 0);
   }
+}
+
+// usbmuxd lists a phone while its Trust dialog is open and announces it
+// again once the user has tapped Trust: the bridge connects it then, with
+// no reconnect.
+TEST_F(BridgeTest, ADeviceAnnouncedAgainAfterTheTrustTapIsConnected) {
+  PutLibrary(false);
+  Fail("session", kAMDTrustPendingError);
+  ASSERT_TRUE(MobileDevice::Register_Callback());
+  ASSERT_TRUE(WaitFor([this] { return windows.pairing.size() == 1; })) << windows.log;
+  EXPECT_EQ(windows.pairing[0], PairingProblem::TrustPending);
+  EXPECT_FALSE(MobileDevice::connected);
+  Fail("", 0);
+  Attach();  // the same device, announced again
+  ASSERT_TRUE(WaitFor([] { return MobileDevice::databaseReady; })) << windows.log;
+  EXPECT_TRUE(MobileDevice::connected);
+  EXPECT_EQ(windows.pairing.size(), 1u);
+  EXPECT_TRUE(Logged("Established.\r"));
 }
 
 TEST_F(BridgeTest, FilesAndSlicesAreReadWholeOrReportedShort) {

@@ -51,7 +51,7 @@ class RecordingWindows : public DeviceWindows {
   void ShowTransferProgress() override {}
   int TransferProgressMaximum() override { return 100; }
   void SetTransferProgress(int value) override { progress.push_back(value); }
-  void ShowPairingFailure() override { ++pairingNotices; }
+  void ShowPairingFailure(PairingProblem) override { ++pairingNotices; }
   void CloseNoDeviceWindow() override {}
   void EraseInterface() override { ++erased; }
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -278,6 +279,18 @@ TEST_F(DeviceWindowsTest, CancelRaisesTheStopSignalAndLeavesTheWindowOpen) {
   EXPECT_FALSE(Module1::CancelList);
 }
 
+// The lines of the instructions as the label holds them (split at carriage returns).
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (char c : text) {
+    if (c == '\r')
+      lines.emplace_back();
+    else
+      lines.back() += c;
+  }
+  return lines;
+}
+
 TEST_F(DeviceWindowsTest, PairingWindowTitleLayoutAndInstructions) {
   iPhonePairingWindow& w = iPhonePairingWindow::Instance();
   EXPECT_EQ(w.Title(), "iPhone/iPod Touch Pairing Failed");
@@ -299,46 +312,71 @@ TEST_F(DeviceWindowsTest, PairingWindowTitleLayoutAndInstructions) {
   EXPECT_EQ(w.PushButton1.Left() + w.PushButton1.Width(), 534);
   EXPECT_EQ(w.StaticText1.Left(), 161);
   EXPECT_EQ(w.StaticText1.Width(), 373);
+  // A new window tells how to have the device trust this computer.
+  EXPECT_EQ(w.StaticText1.Text(), iPhonePairingWindow::Instructions(PairingProblem::NotPaired));
 
-  // Nine lines, each ended by one carriage return but the last.
-  const std::string text = w.StaticText1.Text();
-  std::vector<std::string> lines(1);
-  for (char c : text) {
-    if (c == '\r') lines.emplace_back();
-    else lines.back() += c;
+  // What each problem asks of the user: nine lines, each ended by one
+  // carriage return but the last, the second and fourth empty.
+  const struct {
+    PairingProblem problem;
+    const char* picture;
+    const char* finding;  // in the first line
+    const char* asks;     // in the steps
+    std::vector<std::string> exactly;  // steps 1 to 5 where they are fixed
+  } cases[] = {
+      {PairingProblem::NotPaired, "pairing.png", "could not pair", "idevicepair pair",
+       {"1) Unlock your iPhone or iPod touch.", "", "3) Disconnect your iPhone or iPod touch.",
+        "4) Reconnect your iPhone or iPod touch.", "5) Press the \"OK\" button below."}},
+      {PairingProblem::Locked, "pairing-locked.png", "locked with a passcode", "with its passcode",
+       {"1) Unlock your iPhone or iPod touch with its passcode.", "", "", "", "5) Press the \"OK\" button below."}},
+      {PairingProblem::TrustPending, "pairing-trust.png", "still asking whether to trust", "Tap \"Trust\"",
+       {"1) Unlock your iPhone or iPod touch.", "", "3) Press the \"OK\" button below: the device is read once it "
+        "trusts this computer.", "", ""}},
+      {PairingProblem::Refused, "pairing-again.png", "refused this computer", "idevicepair unpair",
+       {"1) Unlock your iPhone or iPod touch.", "", "", "", "5) Press the \"OK\" button below."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    iPhonePairingWindow& window = iPhonePairingWindow::Instance();  // each show closes the one before
+    window.ShowProblem(c.problem);
+    const std::string text = window.StaticText1.Text();
+    EXPECT_EQ(text, iPhonePairingWindow::Instructions(c.problem));
+    const auto lines = LinesOf(text);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_NE(lines[0].find(c.finding), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[1].empty());
+    EXPECT_NE(lines[2].find("To correct this, follow these simple steps."), std::string::npos);
+    EXPECT_TRUE(lines[3].empty());
+    EXPECT_NE(text.find(c.asks), std::string::npos);
+    for (size_t i = 0; i < 5; ++i) {
+      EXPECT_EQ(lines[4 + i].rfind(std::to_string(i + 1) + ") ", 0), 0u) << lines[4 + i];
+      if (!c.exactly[i].empty()) {
+        EXPECT_EQ(lines[4 + i], c.exactly[i]);
+      }
+    }
+    EXPECT_NE(text.find("\"Trust\""), std::string::npos);
+    EXPECT_EQ(text.find("iTunes"), std::string::npos);
+    // Shown as nine lines.
+    const std::string shown = fw::testing::ShownText(window.StaticText1);
+    EXPECT_EQ(shown.find('\r'), std::string::npos);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 8);
+
+    // As the user sees it (without the icon: the pictures are cached for the
+    // whole process, and their own suite starts without them).
+    fw::testing::DialogScript::PushWindowAction([&c](fw::Window& shown) {
+      fw::testing::Activate(shown);
+      shown.Refresh();
+      fw::Thread::Sleep(50);
+      auto shot = fw::testing::ScreenShot(shown);
+      ASSERT_TRUE(shot);
+      std::filesystem::create_directories(KESTROVA_TEST_OUTPUT);
+      EXPECT_TRUE(shot->SaveAsPNG(fw::FolderItem(std::string(KESTROVA_TEST_OUTPUT) + "/" + c.picture)));
+      static_cast<iPhonePairingWindow&>(shown).PushButton1.Push();
+    });
+    window.ShowModal();
+    EXPECT_FALSE(iPhonePairingWindow::Exists());
   }
-  EXPECT_EQ(text.find('\n'), std::string::npos);
-  ASSERT_EQ(lines.size(), 9u);
-  EXPECT_NE(lines[0].find("could not pair"), std::string::npos);
-  EXPECT_TRUE(lines[1].empty());
-  EXPECT_NE(lines[2].find("must trust this computer"), std::string::npos);
-  EXPECT_TRUE(lines[3].empty());
-  EXPECT_EQ(lines[4], "1) Unlock your iPhone or iPod touch.");
-  EXPECT_NE(lines[5].find("tap \"Trust\""), std::string::npos);
-  EXPECT_NE(lines[5].find("idevicepair pair"), std::string::npos);
-  EXPECT_EQ(lines[6], "3) Disconnect your iPhone or iPod touch.");
-  EXPECT_EQ(lines[7], "4) Reconnect your iPhone or iPod touch.");
-  EXPECT_EQ(lines[8], "5) Press the \"OK\" button below.");
-  EXPECT_EQ(text.find("iTunes"), std::string::npos);
-  // Shown as nine lines.
-  EXPECT_EQ(fw::testing::ShownText(w.StaticText1).find('\r'), std::string::npos);
-  int breaks = 0;
-  for (char c : fw::testing::ShownText(w.StaticText1)) breaks += c == '\n';
-  EXPECT_EQ(breaks, 8);
-
-  // As the user sees it (without the icon: the pictures are cached for the
-  // whole process, and their own suite starts without them).
-  fw::testing::DialogScript::PushWindowAction([](fw::Window& shown) {
-    fw::testing::Activate(shown);
-    shown.Refresh();
-    fw::Thread::Sleep(50);
-    auto shot = fw::testing::ScreenShot(shown);
-    ASSERT_TRUE(shot);
-    std::filesystem::create_directories(KESTROVA_TEST_OUTPUT);
-    EXPECT_TRUE(shot->SaveAsPNG(fw::FolderItem(std::string(KESTROVA_TEST_OUTPUT) + "/pairing.png")));
-  });
-  w.ShowModal();
-  EXPECT_FALSE(iPhonePairingWindow::Exists());
 }
 
 TEST_F(DeviceWindowsTest, PairingFailureWaitsUntilTheUserClosesTheWindow) {
@@ -352,20 +390,23 @@ TEST_F(DeviceWindowsTest, PairingFailureWaitsUntilTheUserClosesTheWindow) {
   for (const auto& way : ways) {
     SCOPED_TRACE(way.how);
     bool returned = false, shownWhileWaiting = false, openAfterEscape = false, closedByIt = false;
+    std::string shownText;
     fw::testing::DialogScript::PushWindowAction([&](fw::Window& shown) {
       auto& w = static_cast<iPhonePairingWindow&>(shown);
       fw::testing::Activate(w);
       fw::Thread::Sleep(1);
       shownWhileWaiting = !returned && w.IsOpen() && fw::testing::ScreenShot(w) != nullptr;
+      shownText = w.StaticText1.Text();
       fw::testing::KeyDown(w, "\x1b");  // not a way out: OK is no cancel button
       fw::Thread::Sleep(1);
       openAfterEscape = w.IsOpen();
       way.act(w);
       closedByIt = !iPhonePairingWindow::Exists();
     });
-    windows->ShowPairingFailure();
+    windows->ShowPairingFailure(PairingProblem::Locked);
     returned = true;
     EXPECT_TRUE(shownWhileWaiting);
+    EXPECT_EQ(shownText, iPhonePairingWindow::Instructions(PairingProblem::Locked));
     EXPECT_TRUE(openAfterEscape);
     EXPECT_TRUE(closedByIt);
     EXPECT_FALSE(iPhonePairingWindow::Exists());
@@ -382,17 +423,21 @@ TEST_F(DeviceWindowsTest, PairingFailureWaitsUntilTheUserClosesTheWindow) {
 
 TEST_F(DeviceWindowsTest, PairingFailureWhileTheNoticeIsUpDoesNotStackASecond) {
   // A reconnect while the notice is up fails to pair again. The notice on
-  // screen serves both; closing it lets the first caller go on.
+  // screen serves both and says what the latest failure asks; closing it
+  // lets the first caller go on.
   bool innerReturned = false, stillOpen = false;
+  std::string textAfter;
   fw::testing::DialogScript::PushWindowAction([&](fw::Window& shown) {
-    windows->ShowPairingFailure();
+    windows->ShowPairingFailure(PairingProblem::TrustPending);
     innerReturned = true;
     stillOpen = shown.IsOpen();
+    textAfter = static_cast<iPhonePairingWindow&>(shown).StaticText1.Text();
     static_cast<iPhonePairingWindow&>(shown).PushButton1.Push();
   });
-  windows->ShowPairingFailure();
+  windows->ShowPairingFailure(PairingProblem::NotPaired);
   EXPECT_TRUE(innerReturned);
   EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(textAfter, iPhonePairingWindow::Instructions(PairingProblem::TrustPending));
   EXPECT_FALSE(iPhonePairingWindow::Exists());
 }
 
