@@ -19,7 +19,8 @@ struct Text {
 const Text kNotPaired = {
     "Kestrova Photo has found an iPhone or iPod touch but could not pair with it. This usually means the device has "
     "not yet been trusted by this computer.",
-    "The device must trust this computer before Kestrova Photo can read it. To correct this, follow these simple steps.",
+    "The device must trust this computer before Kestrova Photo can read it. To correct this, follow these simple "
+    "steps.",
     {"1) Unlock your iPhone or iPod touch.",
      "2) When it asks whether to trust this computer, tap \"Trust\" (if it does not ask, run \"idevicepair pair\" "
      "in a terminal).",
@@ -38,7 +39,8 @@ const Text kLocked = {
 const Text kTrustPending = {
     "Kestrova Photo has found an iPhone or iPod touch but could not pair with it: it is still asking whether to "
     "trust this computer.",
-    "The device must trust this computer before Kestrova Photo can read it. To correct this, follow these simple steps.",
+    "The device must trust this computer before Kestrova Photo can read it. To correct this, follow these simple "
+    "steps.",
     {"1) Unlock your iPhone or iPod touch.",
      "2) Tap \"Trust\" where it asks whether to trust this computer, and enter its passcode if it asks for it.",
      "3) Press the \"OK\" button below: the device is read once it trusts this computer.",

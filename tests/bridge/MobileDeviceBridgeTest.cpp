@@ -6,9 +6,7 @@
 #include <stdlib.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +21,8 @@
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "mobiledevice/MobileDeviceAPI.h"
+#include "tests/bridge/EventLoopWait.h"
+#include "tests/bridge/RecordingWindows.h"
 #include "tests/fixtures/IpodLibrary.h"
 
 namespace {
@@ -39,23 +39,6 @@ void Detach() { Control<void (*)()>("KPFolderDeviceDetach")(); }
 void Fail(const char* step, int32_t code) { Control<void (*)(const char*, int32_t)>("KPFolderDeviceFail")(step, code); }
 void ReadLimit(uint32_t n) { Control<void (*)(uint32_t)>("KPFolderDeviceSetReadLimit")(n); }
 void ReadErrorAfter(int64_t n) { Control<void (*)(int64_t)>("KPFolderDeviceSetReadErrorAfter")(n); }
-
-// Records what the bridge asks of the windows.
-class RecordingWindows : public DeviceWindows {
- public:
-  std::string log;
-  int erased = 0, noDeviceClosed = 0, progressShown = 0;
-  std::vector<PairingProblem> pairing;  // each pairing notice, with what it asked
-  std::vector<int> progress;
-  void AppendToLog(const std::string& message) override { log += message; }
-  void InsertAtLogEnd(const std::string& message) override { log += message; }
-  void ShowTransferProgress() override { ++progressShown; }
-  int TransferProgressMaximum() override { return 255; }
-  void SetTransferProgress(int value) override { progress.push_back(value); }
-  void ShowPairingFailure(PairingProblem problem) override { pairing.push_back(problem); }
-  void CloseNoDeviceWindow() override { ++noDeviceClosed; }
-  void EraseInterface() override { ++erased; }
-};
 
 std::string Bytes(size_t n, uint32_t seed) {
   std::string s(n, '\0');
@@ -124,15 +107,6 @@ class BridgeTest : public ::testing::Test {
     }
   }
   std::string Temp(const std::string& name) { return fw::SpecialFolder::Temporary()->NativePath() + "/" + name; }
-  // Runs the event loop until done holds or the time runs out.
-  static bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      fw::Thread::Sleep(10);
-    }
-    return true;
-  }
   bool Logged(const std::string& text) const { return windows.log.find(text) != std::string::npos; }
 
   RecordingWindows windows;

@@ -1,9 +1,7 @@
 #include "tests/mobiledevice/StandInLockdownd.h"
 
 #include <arpa/inet.h>
-#include <errno.h>
 #include <openssl/ssl.h>
-#include <sys/socket.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "tests/mobiledevice/StandInCertificate.h"
+#include "tests/mobiledevice/StandInSocket.h"
 
 namespace {
 
@@ -48,7 +47,7 @@ using Plist = std::unique_ptr<void, PlistFree>;
 
 }  // namespace
 
-StandInLockdownd::StandInLockdownd(int fd, Phone phone, std::function<void(const std::string&)> seen)
+StandInLockdownd::StandInLockdownd(int fd, StandInPhone phone, std::function<void(const std::string&)> seen)
     : fd_(fd), phone_(std::move(phone)), seen_(std::move(seen)) {}
 
 StandInLockdownd::~StandInLockdownd() {
@@ -56,17 +55,10 @@ StandInLockdownd::~StandInLockdownd() {
 }
 
 bool StandInLockdownd::ReadAll(void* data, size_t size) {
+  if (!ssl_) return StandInSocket::ReadAll(fd_, data, size);
   auto* at = static_cast<char*>(data);
   while (size > 0) {
-    if (ssl_) {
-      const int n = SSL_read(ssl_, at, static_cast<int>(size));
-      if (n <= 0) return false;
-      at += n;
-      size -= static_cast<size_t>(n);
-      continue;
-    }
-    const ssize_t n = ::recv(fd_, at, size, 0);
-    if (n < 0 && errno == EINTR) continue;
+    const int n = SSL_read(ssl_, at, static_cast<int>(size));
     if (n <= 0) return false;
     at += n;
     size -= static_cast<size_t>(n);
@@ -75,17 +67,10 @@ bool StandInLockdownd::ReadAll(void* data, size_t size) {
 }
 
 bool StandInLockdownd::WriteAll(const void* data, size_t size) {
+  if (!ssl_) return StandInSocket::WriteAll(fd_, data, size);
   const auto* at = static_cast<const char*>(data);
   while (size > 0) {
-    if (ssl_) {
-      const int n = SSL_write(ssl_, at, static_cast<int>(size));
-      if (n <= 0) return false;
-      at += n;
-      size -= static_cast<size_t>(n);
-      continue;
-    }
-    const ssize_t n = ::send(fd_, at, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    const int n = SSL_write(ssl_, at, static_cast<int>(size));
     if (n <= 0) return false;
     at += n;
     size -= static_cast<size_t>(n);
@@ -181,7 +166,7 @@ void StandInLockdownd::Serve() {
     } else if (name == "StartService") {
       plist_dict_set_item(out, "Result", plist_new_string("Success"));
       plist_dict_set_item(out, "Service", plist_new_string(StringOf(raw, "Service").c_str()));
-      plist_dict_set_item(out, "Port", plist_new_uint(49152));
+      plist_dict_set_item(out, "Port", plist_new_uint(StandInPhone::kAfcPort));
       plist_dict_set_item(out, "EnableServiceSSL", plist_new_bool(0));
     } else {
       plist_dict_set_item(out, "Result", plist_new_string("Success"));

@@ -10,24 +10,15 @@
 
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <string>
+
+#include "tests/mobiledevice/StandInPhone.h"
 
 class StandInLockdownd {
  public:
-  // How the phone answers.
-  struct Phone {
-    std::string productVersion = "17.4";  // "": it gives none
-    // Request -> the error it is answered with ("PasswordProtected",
-    // "InvalidHostID" ...); the others succeed, bar two: the stand-in never
-    // pairs (Pair is answered "UserDeniedPairing" unless told another
-    // error), and a phone of iOS 11 or later refuses ValidatePair.
-    std::map<std::string, std::string> errors;
-  };
-
   // seen hears the name of each request as it comes ("GetValue
   // ProductVersion" for a value), on this thread.
-  StandInLockdownd(int fd, Phone phone, std::function<void(const std::string&)> seen);
+  StandInLockdownd(int fd, StandInPhone phone, std::function<void(const std::string&)> seen);
   ~StandInLockdownd();
   StandInLockdownd(const StandInLockdownd&) = delete;
   StandInLockdownd& operator=(const StandInLockdownd&) = delete;
@@ -44,7 +35,7 @@ class StandInLockdownd {
   void EndTls();
 
   int fd_;
-  Phone phone_;
+  StandInPhone phone_;
   std::function<void(const std::string&)> seen_;
   SSL* ssl_ = nullptr;
 };

@@ -4,8 +4,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,7 +14,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "tests/mobiledevice/StandInAfc.h"
 #include "tests/mobiledevice/StandInCertificate.h"
+#include "tests/mobiledevice/StandInSocket.h"
 
 namespace {
 
@@ -31,30 +31,6 @@ constexpr uint32_t kPlistMessage = 8;
 constexpr uint16_t kLockdownPort = 62078;
 // usbmuxd's result numbers.
 constexpr uint32_t kOk = 0, kBadCommand = 1, kBadDevice = 2, kRefused = 3, kNoRecord = 2;
-
-bool ReadAll(int fd, void* data, size_t size) {
-  auto* at = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::recv(fd, at, size, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const void* data, size_t size) {
-  const auto* at = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::send(fd, at, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 std::string StringOf(plist_t dict, const char* key) {
   plist_t node = plist_dict_get_item(dict, key);
@@ -98,10 +74,7 @@ StandInUsbmuxd::StandInUsbmuxd() {
     throw std::runtime_error("stand-in usbmuxd: no socket");
   StandInCertificate::Get();  // made before any client waits on it
   acceptor_ = std::thread([this] {
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    StandInSocket::BlockSigpipe();
     Accept();
   });
 }
@@ -132,10 +105,7 @@ std::string StandInUsbmuxd::Address() const { return "UNIX:" + path_; }
 
 void StandInUsbmuxd::Start(std::function<void()> body) {
   threads_.emplace_back([body = std::move(body)] {
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    StandInSocket::BlockSigpipe();
     body();
   });
 }
@@ -176,7 +146,8 @@ void StandInUsbmuxd::SendTo(Client& client, uint32_t tag, plist_t message) {
   const Header header{static_cast<uint32_t>(sizeof(Header) + size), 1, kPlistMessage, tag};
   {
     std::lock_guard<std::mutex> lock(client.write);
-    if (client.fd >= 0 && WriteAll(client.fd, &header, sizeof header)) WriteAll(client.fd, xml, size);
+    if (client.fd >= 0 && StandInSocket::WriteAll(client.fd, &header, sizeof header))
+      StandInSocket::WriteAll(client.fd, xml, size);
   }
   ::free(xml);
 }
@@ -240,10 +211,11 @@ plist_t StandInUsbmuxd::PairRecord() {
 void StandInUsbmuxd::Serve(std::shared_ptr<Client> client) {
   for (;;) {
     Header header{};
-    if (!ReadAll(client->fd, &header, sizeof header) || header.length < sizeof header || header.length > (1u << 20))
+    if (!StandInSocket::ReadAll(client->fd, &header, sizeof header) || header.length < sizeof header ||
+        header.length > (1u << 20))
       break;
     std::string body(header.length - sizeof header, '\0');
-    if (!ReadAll(client->fd, body.data(), body.size())) break;
+    if (!StandInSocket::ReadAll(client->fd, body.data(), body.size())) break;
     plist_t request = nullptr;
     if (header.message == kPlistMessage) plist_from_xml(body.data(), static_cast<uint32_t>(body.size()), &request);
     if (!request) {
@@ -270,14 +242,16 @@ void StandInUsbmuxd::Serve(std::shared_ptr<Client> client) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         connectTargets_.push_back(id);
-        if (refuse_ || port != kLockdownPort)
+        if (refuse_ || (port != kLockdownPort && port != StandInPhone::kAfcPort))
           result = kRefused;
         else if (!entries_.count(id))
           result = kBadDevice;
       }
       SendTo(*client, header.tag, Result(result));
-      if (result == kOk) ServeLockdownd(client, id);
-      if (result == kOk) break;  // a connection to a device ends with it
+      if (result == kOk) {
+        ServeDevice(client, id, port);
+        break;  // a connection to a device ends with it
+      }
     } else if (type == "ListDevices") {
       plist_t list = plist_new_array();
       {
@@ -319,32 +293,36 @@ void StandInUsbmuxd::Serve(std::shared_ptr<Client> client) {
   client->fd = -1;
 }
 
-void StandInUsbmuxd::ServeLockdownd(const std::shared_ptr<Client>& client, uint32_t id) {
+void StandInUsbmuxd::ServeDevice(const std::shared_ptr<Client>& client, uint32_t id, uint16_t port) {
   std::string udid;
-  StandInLockdownd::Phone phone;
+  StandInPhone phone;
+  const bool lockdownd = port == kLockdownPort;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto entry = entries_.find(id);
     if (entry == entries_.end() || stopping_) return;
     udid = entry->second.udid;
     phone = phones_[udid];
-    lockdownd_.push_back(Open{id, udid, client});
-    ++made_[udid];
+    devices_.push_back(Open{id, udid, lockdownd, client});
+    if (lockdownd) ++made_[udid];
   }
-  StandInLockdownd lockdownd(client->fd, phone, [this, udid](const std::string& request) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    requests_[udid].push_back(request);
-  });
-  lockdownd.Serve();
+  if (lockdownd) {
+    StandInLockdownd(client->fd, phone, [this, udid](const std::string& request) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      requests_[udid].push_back(request);
+    }).Serve();
+  } else {
+    StandInAfc(client->fd, phone).Serve();
+  }
   std::lock_guard<std::mutex> lock(mutex_);
-  for (auto it = lockdownd_.begin(); it != lockdownd_.end(); ++it)
+  for (auto it = devices_.begin(); it != devices_.end(); ++it)
     if (it->client == client) {
-      lockdownd_.erase(it);
+      devices_.erase(it);
       break;
     }
 }
 
-void StandInUsbmuxd::SetPhone(const std::string& udid, const StandInLockdownd::Phone& phone) {
+void StandInUsbmuxd::SetPhone(const std::string& udid, const StandInPhone& phone) {
   std::lock_guard<std::mutex> lock(mutex_);
   phones_[udid] = phone;
 }
@@ -380,7 +358,7 @@ void StandInUsbmuxd::Detach(uint32_t id) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!entries_.erase(id)) return;
-    for (const Open& open : lockdownd_)
+    for (const Open& open : devices_)
       if (open.id == id) connections.push_back(open.client);
   }
   // As usbmuxd does when the device goes: its connections first, then the news.
@@ -402,8 +380,8 @@ void StandInUsbmuxd::DropConnections(const std::string& udid) {
   std::vector<std::shared_ptr<Client>> connections;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const Open& open : lockdownd_)
-      if (open.udid == udid) connections.push_back(open.client);
+    for (const Open& open : devices_)
+      if (open.udid == udid && open.lockdownd) connections.push_back(open.client);
   }
   for (const auto& c : connections) Shut(*c);
 }
@@ -422,7 +400,7 @@ void StandInUsbmuxd::ClearRequests(const std::string& udid) {
 int StandInUsbmuxd::OpenConnections(const std::string& udid) const {
   std::lock_guard<std::mutex> lock(mutex_);
   int n = 0;
-  for (const Open& open : lockdownd_) n += open.udid == udid;
+  for (const Open& open : devices_) n += open.udid == udid && open.lockdownd;
   return n;
 }
 

@@ -5,9 +5,10 @@
 // usbmuxd's property-list protocol (Listen with its Attached, Detached and
 // Paired messages, ListDevices, ReadBUID, Read/Save/DeletePairRecord and
 // Connect, answered or refused) and plays each device's lockdownd on the
-// connections made to its port 62078 (StandInLockdownd). One device may be
-// listed twice, over USB and over the network, as usbmuxd lists a phone
-// that is on the same Wi-Fi.
+// connections made to its port 62078 (StandInLockdownd) and its file
+// service on the connections to the port lockdownd hands out (StandInAfc).
+// One device may be listed twice, over USB and over the network, as usbmuxd
+// lists a phone that is on the same Wi-Fi.
 // Every thread of its own holds SIGPIPE blocked: a signal in the test is the
 // backend's. All of it is safe to call from any thread.
 #include <condition_variable>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "tests/mobiledevice/StandInLockdownd.h"
+#include "tests/mobiledevice/StandInPhone.h"
 
 class StandInUsbmuxd {
  public:
@@ -37,8 +39,8 @@ class StandInUsbmuxd {
   // The value for USBMUXD_SOCKET_ADDRESS: "UNIX:" and the socket's path.
   std::string Address() const;
 
-  // How the device udid's lockdownd answers connections made from now on.
-  void SetPhone(const std::string& udid, const StandInLockdownd::Phone& phone);
+  // How the device udid answers connections made from now on.
+  void SetPhone(const std::string& udid, const StandInPhone& phone);
   // Whether this computer holds a pair record for udid (none at first).
   void SetPairRecord(const std::string& udid, bool present);
   // Connect requests are refused while set.
@@ -52,8 +54,8 @@ class StandInUsbmuxd {
   // Tells the listeners that the device of the entry is now paired (usbmuxd
   // does once its user has tapped "Trust").
   void SendPaired(uint32_t id);
-  // Closes the lockdownd connections of udid, leaving it attached: what
-  // lockdownd's idle time-out does.
+  // Closes the lockdownd connections of udid, leaving it attached (and its
+  // file service open): what lockdownd's idle time-out does.
   void DropConnections(const std::string& udid);
 
   // What came: the lockdownd requests of udid in order; its lockdownd
@@ -81,7 +83,7 @@ class StandInUsbmuxd {
 
   void Accept();
   void Serve(std::shared_ptr<Client> client);
-  void ServeLockdownd(const std::shared_ptr<Client>& client, uint32_t id);
+  void ServeDevice(const std::shared_ptr<Client>& client, uint32_t id, uint16_t port);
   void SendTo(Client& client, uint32_t tag, plist_t message);
   void Tell(plist_t message);  // to every listener; takes the message
   static void Shut(Client& client);
@@ -96,17 +98,18 @@ class StandInUsbmuxd {
   mutable std::mutex mutex_;
   std::map<uint32_t, Entry> entries_;
   uint32_t nextId_ = 1;
-  std::map<std::string, StandInLockdownd::Phone> phones_;
+  std::map<std::string, StandInPhone> phones_;
   std::set<std::string> pairRecords_;
   bool refuse_ = false;
-  std::set<std::shared_ptr<Client>> clients_;                   // every open connection
+  std::set<std::shared_ptr<Client>> clients_;  // every open connection
   std::set<std::shared_ptr<Client>> listeners_;
   struct Open {
     uint32_t id;
     std::string udid;
+    bool lockdownd;  // else the file service
     std::shared_ptr<Client> client;
   };
-  std::vector<Open> lockdownd_;  // the lockdownd connections
+  std::vector<Open> devices_;  // the connections to devices
   std::map<std::string, std::vector<std::string>> requests_;
   std::map<std::string, int> made_;
   std::vector<uint32_t> connectTargets_;

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,13 @@ namespace {
 // UDIDs as usbmuxd names phones of today and of old.
 const std::string kPhone = "00008101-000A1B2C3D4E5F60";
 const std::string kOtherPhone = "0123456789abcdef0123456789abcdef01234567";
+// A phone of the system version given, refusing the requests named with their errors.
+StandInPhone PhoneOf(const std::string& productVersion, std::map<std::string, std::string> errors = {}) {
+  StandInPhone phone;
+  phone.productVersion = productVersion;
+  phone.errors = std::move(errors);
+  return phone;
+}
 // One more phone of today for each case of a table.
 std::string PhoneNumber(int n) { return "00008101-000A1B2C3D4E5F" + std::to_string(10 + n); }
 
@@ -70,9 +78,8 @@ class UsbmuxdBackendTest : public ::testing::Test {
   }
   int Count(uint32_t msg, const std::string& identifier = kPhone) {
     std::lock_guard<std::mutex> lock(mutex);
-    return static_cast<int>(std::count_if(notices.begin(), notices.end(), [&](const Notice& n) {
-      return n.msg == msg && n.identifier == identifier;
-    }));
+    return static_cast<int>(std::count_if(notices.begin(), notices.end(),
+                                          [&](const Notice& n) { return n.msg == msg && n.identifier == identifier; }));
   }
   // The device of the n-th arrival of identifier (1 is the first), once it came.
   am_device* Arrival(int n, const std::string& identifier = kPhone) {
@@ -94,6 +101,18 @@ class UsbmuxdBackendTest : public ::testing::Test {
     usbmuxd.Detach(marker);
     ASSERT_TRUE(Departed(departed + 1, kOtherPhone));
   }
+  // The phone plugged in, subscribed to: the device of its arrival.
+  am_device* PlugIn() {
+    usbmuxd.Attach(kPhone);
+    Subscribe();
+    return Arrival(1);
+  }
+  // Drops the reference the arrival's notice took.
+  void Forget(am_device* device) {
+    std::lock_guard<std::mutex> lock(mutex);
+    notices.erase(std::find_if(notices.begin(), notices.end(), [&](const Notice& n) { return n.device == device; }));
+    AMDeviceRelease(device);
+  }
   void Establish(am_device* device) {
     ASSERT_EQ(AMDeviceConnect(device), kAMDSuccess);
     ASSERT_NE(AMDeviceIsPaired(device), 0);
@@ -108,9 +127,7 @@ class UsbmuxdBackendTest : public ::testing::Test {
 };
 
 TEST_F(UsbmuxdBackendTest, AnArrivingPhoneIsValidatedByItsSessionAndOnlyTheSessionStaysOpen) {
-  usbmuxd.Attach(kPhone);
-  Subscribe();
-  am_device* device = Arrival(1);
+  am_device* device = PlugIn();
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(IdentifierOf(device), kPhone);
   Establish(device);
@@ -135,7 +152,12 @@ TEST_F(UsbmuxdBackendTest, ValidatePairIsSentOnlyToSystemsBelowSeven) {
     const char* productVersion;
     Requests validation;  // what the validation asks, of these two
   } cases[] = {
-      {"3.1.3", old}, {"6.1.6", old}, {"7.0", current}, {"7.1.2", current}, {"10.3.4", current}, {"17.4", current},
+      {"3.1.3", old},
+      {"6.1.6", old},
+      {"7.0", current},
+      {"7.1.2", current},
+      {"10.3.4", current},
+      {"17.4", current},
       // The session's handshake (libimobiledevice's) takes a phone that
       // names no version for an old one and asks it too.
       {"", {"ValidatePair", "StartSession"}},
@@ -145,7 +167,7 @@ TEST_F(UsbmuxdBackendTest, ValidatePairIsSentOnlyToSystemsBelowSeven) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.productVersion);
     const std::string udid = PhoneNumber(n++);
-    usbmuxd.SetPhone(udid, StandInLockdownd::Phone{c.productVersion, {}});
+    usbmuxd.SetPhone(udid, PhoneOf(c.productVersion));
     usbmuxd.SetPairRecord(udid, true);
     const uint32_t id = usbmuxd.Attach(udid);
     am_device* device = Arrival(1, udid);
@@ -188,7 +210,7 @@ TEST_F(UsbmuxdBackendTest, EachRefusalOfThePairingHasItsOwnCode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string udid = PhoneNumber(n++);
-    usbmuxd.SetPhone(udid, StandInLockdownd::Phone{c.productVersion, {{c.request, c.error}}});
+    usbmuxd.SetPhone(udid, PhoneOf(c.productVersion, {{c.request, c.error}}));
     usbmuxd.SetPairRecord(udid, true);
     const uint32_t id = usbmuxd.Attach(udid);
     am_device* device = Arrival(1, udid);
@@ -216,9 +238,7 @@ TEST_F(UsbmuxdBackendTest, EachRefusalOfThePairingHasItsOwnCode) {
 }
 
 TEST_F(UsbmuxdBackendTest, AConnectionUsbmuxdRefusesLeavesTheDeviceUnconnected) {
-  usbmuxd.Attach(kPhone);
-  Subscribe();
-  am_device* device = Arrival(1);
+  am_device* device = PlugIn();
   ASSERT_NE(device, nullptr);
   usbmuxd.RefuseConnections(true);
   EXPECT_EQ(AMDeviceConnect(device), kAMDNotConnectedError);
@@ -261,7 +281,7 @@ TEST_F(UsbmuxdBackendTest, PairedAfterAPendingTrustAnnouncesTheSameDeviceAgain) 
 TEST_F(UsbmuxdBackendTest, AConnectionThatWentWhileTheSessionWasOpenEndsWithoutSigpipe) {
   const struct {
     const char* what;
-    bool unplug;             // else lockdownd's idle time-out closes the connections
+    bool unplug;              // else lockdownd's idle time-out closes the connections
     bool releasedBeforehand;  // the last reference goes on the library's own thread
     bool stopSession;         // else it goes with the disconnect, or with the last release
   } ways[] = {
@@ -285,11 +305,7 @@ TEST_F(UsbmuxdBackendTest, AConnectionThatWentWhileTheSessionWasOpenEndsWithoutS
     am_device* device = Arrival(1, udid);
     ASSERT_NE(device, nullptr);
     Establish(device);
-    if (way.releasedBeforehand) {
-      std::lock_guard<std::mutex> lock(mutex);
-      notices.erase(std::find_if(notices.begin(), notices.end(), [&](const Notice& x) { return x.device == device; }));
-      AMDeviceRelease(device);
-    }
+    if (way.releasedBeforehand) Forget(device);
     if (way.unplug) {
       usbmuxd.Detach(id);
       ASSERT_TRUE(Departed(1, udid));
@@ -305,9 +321,7 @@ TEST_F(UsbmuxdBackendTest, AConnectionThatWentWhileTheSessionWasOpenEndsWithoutS
       EXPECT_EQ(AMDeviceDisconnect(device), gone);
     }
     if (!way.releasedBeforehand && way.unplug && !way.stopSession) {
-      std::lock_guard<std::mutex> lock(mutex);
-      notices.erase(std::find_if(notices.begin(), notices.end(), [&](const Notice& x) { return x.device == device; }));
-      AMDeviceRelease(device);
+      Forget(device);
       EXPECT_EQ(AMDeviceCopyDeviceIdentifier(device, nullptr, 0), 0u);  // freed, and closed with it
     }
     if (!way.unplug) {
@@ -328,9 +342,7 @@ TEST_F(UsbmuxdBackendTest, AConnectionThatWentWhileTheSessionWasOpenEndsWithoutS
 }
 
 TEST_F(UsbmuxdBackendTest, AfterResubscribingTheDeviceHasOneLiveHandle) {
-  usbmuxd.Attach(kPhone);
-  Subscribe();
-  am_device* first = Arrival(1);
+  am_device* first = PlugIn();
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(AMDeviceConnect(first), kAMDSuccess);
   Unsubscribe();
@@ -388,10 +400,8 @@ TEST_F(UsbmuxdBackendTest, ANetworkEntryOfThePhoneIsNoSecondDevice) {
 // lockdownd drops a connection left idle (the user took a while with the
 // pairing window): a later connect must not go on with the dead one.
 TEST_F(UsbmuxdBackendTest, AConnectAfterLockdowndDroppedTheLastOneStartsAfresh) {
-  usbmuxd.SetPhone(kPhone, StandInLockdownd::Phone{"6.1.6", {}});  // validated on the plain connection
-  usbmuxd.Attach(kPhone);
-  Subscribe();
-  am_device* device = Arrival(1);
+  usbmuxd.SetPhone(kPhone, PhoneOf("6.1.6"));  // validated on the plain connection
+  am_device* device = PlugIn();
   ASSERT_NE(device, nullptr);
   ASSERT_EQ(AMDeviceConnect(device), kAMDSuccess);
   usbmuxd.DropConnections(kPhone);
