@@ -380,7 +380,10 @@ int32_t IMobileDeviceBackend::Connect(am_device* device) {
   }
   lockdownd_client_t client = nullptr;
   rc = FromLockdown(lockdownd_client_new(link.get(), &client, kLabel));
-  if (rc != kAMDSuccess) return rc;
+  if (rc != kAMDSuccess) {
+    if (!found->session) found->link.reset();  // not connected, then
+    return rc;
+  }
   found->link = std::move(link);
   found->lockdown = client;
   found->productVersion = ProductVersion(client);

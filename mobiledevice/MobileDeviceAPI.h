@@ -90,12 +90,12 @@ int32_t AMDeviceDisconnect(am_device* device);
 /* Non-zero when this host holds a pairing record for the device; 0 for a
  * device that is not connected or has left. */
 int32_t AMDeviceIsPaired(am_device* device);
-/* 0 when the device accepts the host's pairing record. A device of iOS 7
- * or later has no ValidatePair request any more: the session is started with
- * the record instead (and StartSession then finds it started); an earlier
- * one is asked with ValidatePair. A refusal is kAMDInvalidPairRecordError,
- * kAMDPasswordProtectedError or kAMDTrustPendingError; neither call ever
- * pairs a device. */
+/* 0 when the device accepts the host's pairing record. A real device of
+ * iOS 7 or later is checked by starting the session with the record (its
+ * lockdownd refuses ValidatePair from iOS 11 on), and StartSession then finds
+ * the session started; an earlier one is asked with ValidatePair. A refusal is kAMDInvalidPairRecordError,
+ * kAMDPasswordProtectedError or kAMDTrustPendingError. Neither call starts
+ * the pairing of a device this host holds no record for. */
 int32_t AMDeviceValidatePairing(am_device* device);
 int32_t AMDeviceStartSession(am_device* device);
 int32_t AMDeviceStopSession(am_device* device);

@@ -246,6 +246,13 @@ TEST_F(UsbmuxdBackendTest, AConnectionUsbmuxdRefusesLeavesTheDeviceUnconnected) 
   EXPECT_EQ(AMDeviceValidatePairing(device), kAMDNotConnectedError);
   EXPECT_EQ(AMDeviceStartSession(device), kAMDNotConnectedError);
   EXPECT_EQ(usbmuxd.ConnectionsMade(kPhone), 0);
+  // Refused after a connect that worked: not connected either.
+  usbmuxd.RefuseConnections(false);
+  ASSERT_EQ(AMDeviceConnect(device), kAMDSuccess);
+  usbmuxd.RefuseConnections(true);
+  EXPECT_EQ(AMDeviceConnect(device), kAMDNotConnectedError);
+  EXPECT_EQ(AMDeviceIsPaired(device), 0);
+  EXPECT_EQ(AMDeviceValidatePairing(device), kAMDNotConnectedError);
   usbmuxd.RefuseConnections(false);
   Establish(device);
 }
