@@ -183,6 +183,9 @@ void IMobileDeviceBackend::EventCallback(const idevice_event_t* event, void* sel
   int oldState = 0;
   pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &oldState);
   // A departure may free the last reference, and with it close a session.
+  // The thread is libusbmuxd's, one for the process: started by our
+  // subscription it holds SIGPIPE blocked already, started by the host's own
+  // use of libusbmuxd it may not.
   SigpipeGuard sigpipe;
   ++eventDepth;
   try {

@@ -2,11 +2,13 @@
 // passes the call on; a subscription goes to the folder backend while the
 // setting names a folder, else to the real one. Nothing unwinds into C: a
 // failure to allocate is kAMDUndefinedError. Every call that may talk to a
-// device, or close what talked to one, runs under a SigpipeGuard.
+// real device, or close what talked to one, runs under a SigpipeGuard (the
+// folder backend writes to no socket, and is spared its system calls).
 #pragma GCC visibility push(default)
 #include "mobiledevice/MobileDeviceAPI.h"
 #pragma GCC visibility pop
 
+#include <optional>
 #include <string>
 
 #include "mobiledevice/FolderBackend.h"
@@ -23,9 +25,19 @@ Backend* OwnerOf(const void* handle) {
   return nullptr;
 }
 
+// Holds SIGPIPE off while backend may write to a device's connection.
+class SigpipeGuardFor {
+ public:
+  explicit SigpipeGuardFor(const Backend* backend) {
+    if (backend && backend == IMobileDeviceBackend::Existing()) guard_.emplace();
+  }
+
+ private:
+  std::optional<SigpipeGuard> guard_;
+};
+
 template <class F>
 int32_t Guarded(F f) {
-  SigpipeGuard sigpipe;
   try {
     return f();
   } catch (...) {
@@ -38,6 +50,7 @@ int32_t Dispatch(const void* handle, F f) {
   return Guarded([&]() -> int32_t {
     if (!handle) return kAFCInvalidArgument;
     Backend* backend = OwnerOf(handle);
+    const SigpipeGuardFor sigpipe(backend);
     return backend ? f(*backend) : kAFCBadHandle;
   });
 }
@@ -63,6 +76,7 @@ int32_t AMDeviceNotificationSubscribe(am_device_notification_callback callback, 
     // Read at each subscription, so a test can point it at its own folder.
     const std::string folder = FolderBackend::ConfiguredFolder();
     if (!folder.empty()) return FolderBackend::Instance().SubscribeTo(folder, callback, context, subscription);
+    const SigpipeGuard sigpipe;
     return IMobileDeviceBackend::Instance().Subscribe(callback, context, subscription);
   });
 }
@@ -81,9 +95,10 @@ am_device* AMDeviceRetain(am_device* device) {
 }
 
 void AMDeviceRelease(am_device* device) {
-  SigpipeGuard sigpipe;  // the last reference closes what is open
   try {
-    if (Backend* backend = OwnerOf(device)) backend->Release(device);
+    Backend* backend = OwnerOf(device);
+    const SigpipeGuardFor sigpipe(backend);  // the last reference closes what is open
+    if (backend) backend->Release(device);
   } catch (...) {
   }
 }
@@ -106,9 +121,9 @@ int32_t AMDeviceDisconnect(am_device* device) {
 }
 
 int32_t AMDeviceIsPaired(am_device* device) {
-  SigpipeGuard sigpipe;
   try {
     Backend* backend = OwnerOf(device);
+    const SigpipeGuardFor sigpipe(backend);
     return backend ? backend->IsPaired(device) : 0;
   } catch (...) {
     return 0;
