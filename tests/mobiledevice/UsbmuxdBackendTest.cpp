@@ -56,10 +56,13 @@ class UsbmuxdBackendTest : public ::testing::Test {
   }
   void TearDown() override {
     Unsubscribe();
-    std::lock_guard<std::mutex> lock(mutex);
-    for (const Notice& n : notices)
+    std::vector<Notice> kept;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      kept.swap(notices);
+    }
+    for (const Notice& n : kept)
       if (n.msg == ADNCI_MSG_CONNECTED) AMDeviceRelease(n.device);
-    notices.clear();
   }
 
   static void OnNotice(const am_device_notification_callback_info* info, void* context) {
@@ -109,8 +112,10 @@ class UsbmuxdBackendTest : public ::testing::Test {
   }
   // Drops the reference the arrival's notice took.
   void Forget(am_device* device) {
-    std::lock_guard<std::mutex> lock(mutex);
-    notices.erase(std::find_if(notices.begin(), notices.end(), [&](const Notice& n) { return n.device == device; }));
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      notices.erase(std::find_if(notices.begin(), notices.end(), [&](const Notice& n) { return n.device == device; }));
+    }
     AMDeviceRelease(device);
   }
   void Establish(am_device* device) {
