@@ -540,10 +540,11 @@ void iPhoneShell::Finish(const Request& finished, bool ok) {
     case Kind::OldMusicDatabase:
       if (ok) {
         databasePresentMusic = true;
-        GetPhotoDatabase();
       } else {
-        DisconnectiPhone();
+        // A device never synced for music has none; its photos are there all the same.
+        Log("\rNo music database on the device; its Photo Database is asked for all the same\r");
       }
+      GetPhotoDatabase();
       break;
     case Kind::PhotoDatabase:
       if (ok) {

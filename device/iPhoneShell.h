@@ -3,8 +3,9 @@
 // process in the resources folder, by one text line per request, reads its
 // replies and keeps the connection state in the flags below. Its own reply
 // handling chains the copies of the device's databases into the temporary
-// folder: the music database (compressed, else plain), then the Photo
-// Database, whose arrival sets Module1::MobileDeviceFound.
+// folder: the music database (compressed, else plain; a device without one
+// goes on all the same), then the Photo Database, whose arrival sets
+// Module1::MobileDeviceFound.
 //
 // Requests go to the tool one at a time: a request made while another is
 // unanswered waits its turn, and each reply line is matched to the request
