@@ -35,6 +35,8 @@ class iPhoneShell {
   // The one bounded retry of the chain: a Photo Database copy that failed is
   // asked for again this many times before it is reported.
   static constexpr int kPhotoDatabaseRetries = 3;
+  // What the user is told when the Photo Database never came.
+  static std::string kPhotoDatabaseNotCopied(const std::string& device);
 
   iPhoneShell();
   virtual ~iPhoneShell();

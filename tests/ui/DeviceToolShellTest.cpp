@@ -329,7 +329,10 @@ TEST_F(DeviceToolShellTest, PhotoDatabaseThatCannotBeCopiedIsReportedOnceUntilOn
   EXPECT_FALSE(tool.isConnectediPhone);  // stopped
   round(allFail);
   ASSERT_EQ(DialogScript::Messages().size(), 1u);
-  EXPECT_EQ(DialogScript::Messages()[0], "The Photo Database could not be copied from the iPhone.");
+  // It says what the tools can read, and how to read a later device.
+  EXPECT_EQ(DialogScript::Messages()[0], iPhoneShell::kPhotoDatabaseNotCopied("iPhone"));
+  EXPECT_EQ(DialogScript::Messages()[0].rfind("The Photo Database could not be copied from the iPhone. ", 0), 0u);
+  EXPECT_NE(DialogScript::Messages()[0].find("useOldiPhoneInterface"), std::string::npos);
   round(iPhoneShell::kPhotoDatabaseRetries);  // the last try works
   EXPECT_TRUE(Module1::MobileDeviceFound);
   EXPECT_EQ(DialogScript::Messages().size(), 1u);
