@@ -110,6 +110,17 @@ class LoaderThreadTest : public ::testing::Test {
     Module1::ResetToStartValues();
     fixtures::RemoveTree(folder);
   }
+  // lib on a device folder, and the copy of its Photo Database the device
+  // tool brought into the temporary folder ("" when there is none).
+  std::string OnDevice(fixtures::IpodLibrary& lib) {
+    lib.AddLibraryAlbum();
+    lib.Write(folder);
+    auto temporary = fw::SpecialFolder::Temporary();
+    if (!temporary) return "";
+    const std::string copy = temporary->NativePath() + "/Photo Database";
+    fixtures::WriteFile(copy, fixtures::ReadFile(folder + "/Photos/Photo Database"));
+    return copy;
+  }
   void Run(const std::shared_ptr<StagesThread>& t) {
     t->Run();
     ASSERT_TRUE(fw::Thread::RunUntilIdle(20000));
@@ -192,12 +203,8 @@ TEST_F(LoaderThreadTest, SheetClosedWhileTheLoaderYieldsIsNeverWrittenAfterwards
 // fetched once, and every copy is gone at the end.
 TEST_F(LoaderThreadTest, ThumbnailFilesComeThroughTheDeviceTool) {
   fixtures::IpodLibrary lib(fixtures::IpodNano(), 5, {.writeAllSlots = false, .photosPerFile = 3});
-  lib.AddLibraryAlbum();
-  lib.Write(folder);
-  auto temporary = fw::SpecialFolder::Temporary();
-  ASSERT_TRUE(temporary);
-  const std::string copy = temporary->NativePath() + "/Photo Database";
-  fixtures::WriteFile(copy, fixtures::ReadFile(folder + "/Photos/Photo Database"));
+  const std::string copy = OnDevice(lib);
+  ASSERT_FALSE(copy.empty());
   // The thumbnails of photos 0 to 2 lie in one file, of photos 3 and 4 in another.
   const std::string format = std::to_string(lib.FormatOfRole(fixtures::Role::Thumbnail)->formatId);
   const std::string first = "F" + format + "_1.ithmb", second = "F" + format + "_2.ithmb";
@@ -209,7 +216,7 @@ TEST_F(LoaderThreadTest, ThumbnailFilesComeThroughTheDeviceTool) {
 
   Run(std::make_shared<StagesThread>(copy));
 
-  const std::string t = temporary->NativePath();
+  const std::string t = fw::SpecialFolder::Temporary()->NativePath();
   auto request = [&](const std::string& name) {
     return "gfr /Photos/Thumbs/" + name + " ||| " + t + "/" + name + " ||| 262144000";
   };
@@ -232,12 +239,8 @@ TEST_F(LoaderThreadTest, ThumbnailFilesComeThroughTheDeviceTool) {
 // reached get the plain picture.
 TEST_F(LoaderThreadTest, CancelEndsTheWaitForTheDeviceTool) {
   fixtures::IpodLibrary lib(fixtures::IpodNano(), 4, {.writeAllSlots = false});
-  lib.AddLibraryAlbum();
-  lib.Write(folder);
-  auto temporary = fw::SpecialFolder::Temporary();
-  ASSERT_TRUE(temporary);
-  const std::string copy = temporary->NativePath() + "/Photo Database";
-  fixtures::WriteFile(copy, fixtures::ReadFile(folder + "/Photos/Photo Database"));
+  const std::string copy = OnDevice(lib);
+  ASSERT_FALSE(copy.empty());
   auto tool = std::make_shared<PlayedTool>(folder);
   tool->silent = true;
   Module1::ipSHL = tool;
