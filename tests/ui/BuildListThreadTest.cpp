@@ -107,6 +107,7 @@ class LoaderThreadTest : public ::testing::Test {
     if (ProgressWindowMain::Exists()) ProgressWindowMain::Instance().Close();
     fw::Thread::Sleep(0);
     ::unsetenv("KESTROVA_VOLUMES");
+    Module1::ipSHL = nullptr;
     Module1::ResetToStartValues();
     fixtures::RemoveTree(folder);
   }
@@ -231,7 +232,6 @@ TEST_F(LoaderThreadTest, ThumbnailFilesComeThroughTheDeviceTool) {
   EXPECT_FALSE(std::filesystem::exists(t + "/" + second));
   EXPECT_FALSE(Module1::CancelList);
   EXPECT_TRUE(fw::testing::DialogScript::Messages().empty());
-  Module1::ipSHL = nullptr;
   std::filesystem::remove(copy);
 }
 
@@ -245,14 +245,19 @@ TEST_F(LoaderThreadTest, CancelEndsTheWaitForTheDeviceTool) {
   tool->silent = true;
   Module1::ipSHL = tool;
   Module1::MobileDeviceFound = true;
-  // Cancel is pressed on the event loop once the wait has begun.
-  std::function<void()> pressWhenWaiting = [&] {
-    if (tool->waitingForFile)
+  // Cancel is pressed on the event loop once the wait has begun (asked
+  // again at every turn of the loop until then, while the tool is there).
+  auto pressWhenWaiting = std::make_shared<std::function<void()>>();
+  *pressWhenWaiting = [weak = std::weak_ptr<PlayedTool>(tool), again = std::weak_ptr(pressWhenWaiting)] {
+    auto t = weak.lock();
+    if (!t) return;
+    if (t->waitingForFile) {
       ProgressWindowMain::Instance().CancelButton.Push();
-    else
-      fw::PostToEventLoop(pressWhenWaiting);
+    } else if (auto next = again.lock()) {
+      fw::PostToEventLoop(*next);
+    }
   };
-  fw::PostToEventLoop(pressWhenWaiting);
+  fw::PostToEventLoop(*pressWhenWaiting);
   Run(std::make_shared<StagesThread>(copy));
 
   EXPECT_EQ(tool->lines.size(), 1u);
@@ -261,7 +266,6 @@ TEST_F(LoaderThreadTest, CancelEndsTheWaitForTheDeviceTool) {
     EXPECT_EQ(Module1::aThumbnails(i)->RGBSurface().Pixel(25, 20) & 0xFFFFFF, 0u) << i;
   }
   EXPECT_FALSE(Module1::CancelList);
-  Module1::ipSHL = nullptr;
   std::filesystem::remove(copy);
 }
 
