@@ -33,6 +33,9 @@ class DeviceWindows {
   virtual void ShowPairingFailure(PairingProblem problem) = 0;
   // Closes the no-device window, when it is open.
   virtual void CloseNoDeviceWindow() = 0;
+  // Shows the no-device window saying why a device that is there is not
+  // listed. Windows that have none say nothing.
+  virtual void ShowNoDeviceWindow(const std::string& why) { (void)why; }
   // Empties the main window and its library state and searches again.
   virtual void EraseInterface() = 0;
 

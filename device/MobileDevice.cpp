@@ -394,6 +394,8 @@ bool Open_AFC() {
 }
 
 bool GetDeviceInfo() {
+  // An earlier device's model never passes for this one's.
+  ModelName.clear();
   if (!afcConnection) return false;
   afc_dictionary* dict = nullptr;
   const int32_t rc = Bind<DeviceInfoOpenFn>("AFCDeviceInfoOpen")(afcConnection, &dict);

@@ -511,6 +511,12 @@ void iPhoneShell::ConvertMusicDatabase(bool& ok) {
   }
 }
 
+std::string iPhoneShell::kPhotoDatabaseNotCopied(const std::string& device) {
+  return "The Photo Database could not be copied from the " + device +
+         ". The device tools read only the Photo Database of early iPhones and iPod touches; without the file "
+         "useOldiPhoneInterface beside Kestrova Photo, a later device's Photos.sqlite is read.";
+}
+
 void iPhoneShell::Finish(const Request& finished, bool ok) {
   // Copied: the request may be the outstanding one, which is let go here.
   const Request r = finished;
@@ -540,10 +546,11 @@ void iPhoneShell::Finish(const Request& finished, bool ok) {
     case Kind::OldMusicDatabase:
       if (ok) {
         databasePresentMusic = true;
-        GetPhotoDatabase();
       } else {
-        DisconnectiPhone();
+        // A device never synced for music has none; its photos are there all the same.
+        Log("\rNo music database on the device; its Photo Database is asked for all the same\r");
       }
+      GetPhotoDatabase();
       break;
     case Kind::PhotoDatabase:
       if (ok) {
@@ -559,7 +566,7 @@ void iPhoneShell::Finish(const Request& finished, bool ok) {
         photoDatabaseAttempts_ = 0;
         const std::string device = displayNameMD.empty() ? std::string("device") : displayNameMD;
         ReportOnce(photoDatabaseReported_, "\rThe Photo Database could not be copied\r",
-                   "The Photo Database could not be copied from the " + device + ".");
+                   kPhotoDatabaseNotCopied(device));
         DisconnectiPhone();
       }
       break;

@@ -3,8 +3,9 @@
 // process in the resources folder, by one text line per request, reads its
 // replies and keeps the connection state in the flags below. Its own reply
 // handling chains the copies of the device's databases into the temporary
-// folder: the music database (compressed, else plain), then the Photo
-// Database, whose arrival sets Module1::MobileDeviceFound.
+// folder: the music database (compressed, else plain; a device without one
+// goes on all the same), then the Photo Database, whose arrival sets
+// Module1::MobileDeviceFound.
 //
 // Requests go to the tool one at a time: a request made while another is
 // unanswered waits its turn, and each reply line is matched to the request
@@ -34,6 +35,8 @@ class iPhoneShell {
   // The one bounded retry of the chain: a Photo Database copy that failed is
   // asked for again this many times before it is reported.
   static constexpr int kPhotoDatabaseRetries = 3;
+  // What the user is told when the Photo Database never came.
+  static std::string kPhotoDatabaseNotCopied(const std::string& device);
 
   iPhoneShell();
   virtual ~iPhoneShell();

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "device/DeviceMenu.h"
+#include "device/DeviceWindows.h"
+#include "device/MobileDevice.h"
 #include "framework/BinaryStream.h"
 #include "framework/TextEncoding.h"
 #include "framework/Exceptions.h"
@@ -24,6 +26,8 @@ namespace {
 
 // The name a device gets when its iTunesDB holds no readable name record.
 const char* const kDefaultiPodName = "iPod";
+// The name of an iOS device that says nothing of itself.
+const char* const kDefaultiOSDeviceName = "iOS device";
 // What ReadiPodName looks at of the name record.
 constexpr size_t kNameBlockSize = 512;
 constexpr size_t kNameLengthOffset = 28;
@@ -98,16 +102,54 @@ void RequestFromDeviceTools() {
     s.GetMusicDatabase();
 }
 
+// What the device says it is: the bridge's device facts, or the tool's
+// model reply.
+std::string DeviceFactsName() {
+  std::string name;
+  if (MobileDevice::connected)
+    name = MobileDevice::ModelName;
+  else if (ipSHL)
+    name = !ipSHL->modelStr.empty() ? ipSHL->modelStr : ipSHL->displayNameMD;
+  // One line of printable text for the menu.
+  std::string shown;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) shown += c;
+  return shown.empty() ? std::string(kDefaultiOSDeviceName) : shown;
+}
+
+// The device's photo library came: the copy the loader will read is there.
+bool PhotoLibraryCopied(const fw::FolderItem& temporary) {
+  if (MobileDevice::connected && MobileDevice::PhotoLibraryIsSQL) return true;
+  auto database = temporary.Child("Photo Database");
+  return database && database->Exists();
+}
+
 // The one row of an iOS device whose files were copied: named after the
-// device, from the iTunesDB copy in the temporary folder.
+// device, from the iTunesDB copy in the temporary folder; a device never
+// synced for music has none and goes by what it says it is. A device whose
+// photo library did not come is not listed, and the user is told why.
 void ListiOSDevice() {
   auto temporary = fw::SpecialFolder::Temporary();
-  auto database = temporary ? temporary->Child("iTunesDB") : nullptr;
-  if (!database || !database->Exists()) return;
-  const std::string data = database->ReadAll();
-  const size_t at = data.find("mhyp");
-  const std::string stretch = at == std::string::npos ? std::string() : data.substr(at, kNameStretchSize);
-  const std::string name = ReadiPodName(stretch);
+  if (!temporary) return;
+  if (!PhotoLibraryCopied(*temporary)) {
+    const std::string why = kNoPhotoLibraryCopied(DeviceFactsName());
+    MobileDevice::Log("\r" + why + "\r");
+    // The tool's own failure to copy the Photo Database is told where it happens.
+    if (MobileDevice::connected)
+      if (DeviceWindows* windows = DeviceWindows::Current()) windows->ShowNoDeviceWindow(why);
+    return;
+  }
+  std::string name;
+  auto database = temporary->Child("iTunesDB");
+  if (database && database->Exists()) {
+    const std::string data = database->ReadAll();
+    const size_t at = data.find("mhyp");
+    const std::string stretch = at == std::string::npos ? std::string() : data.substr(at, kNameStretchSize);
+    name = ReadiPodName(stretch);
+  } else {
+    name = DeviceFactsName();
+    MobileDevice::Log("\rNo iTunesDB came from the device: it is listed as \"" + name + "\"\r");
+  }
   if (DeviceMenu* menu = DeviceMenu::Current()) {
     menu->AddRow(name);
     menu->SetListIndex(0);
@@ -152,6 +194,12 @@ void ScanVolumes() {
 }  // namespace
 
 void FindiPod() { FindiPod_Mac(); }
+
+std::string kNoPhotoLibraryCopied(const std::string& device) {
+  return "The " + device +
+         " is connected, but no photo library came from it: neither /PhotoData/Photos.sqlite nor /Photos/Photo "
+         "Database could be copied, so there are no photos to show.";
+}
 
 void FindiPod_Mac() {
   try {

@@ -20,6 +20,8 @@ namespace Module1 {
 
 // Runs FindiPod_Mac.
 void FindiPod();
+// Why a connected iOS device is not listed: its photo library did not come.
+std::string kNoPhotoLibraryCopied(const std::string& device);
 // Lists the device(s) found in the device menu, fills the device state and
 // starts the loader when something was found. Without a registered menu the
 // state is still filled and the window's parts are skipped.

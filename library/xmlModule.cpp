@@ -18,9 +18,8 @@ namespace xmlModule {
 
 namespace {
 
-constexpr char kReadError[] = "Error reading XML Album List: ";
-constexpr char kBinaryFailed[] =
-    "Binary Plist conversion failed. Please insure that you have plutil installed properly";
+// The reasons name the file; the caller says what it was reading.
+std::string Quoted(const fw::FolderItem& file) { return "\"" + file.Name() + "\""; }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -146,28 +145,33 @@ fw::Ref<xmlDictionary> plistToDictionary(const fw::FolderItem& file, std::string
   };
   if (message) message->clear();
   if (!file.Exists()) return result;
-  if (!file.IsFile()) return fail(kReadError + ("\"" + file.Name() + "\" is not a file"));
+  if (!file.IsFile()) return fail(Quoted(file) + " is not a file.");
 
   // Opened without blocking, and only as a regular file: whatever took the
   // file's place since the test above is refused here.
   fw::Ref<fw::BinaryStream> stream = fw::BinaryStream::Open(file);
-  if (!stream) return fail(kReadError + ("\"" + file.Name() + "\" could not be opened"));
+  if (!stream) return fail(Quoted(file) + " could not be opened.");
   const int64_t length = stream->Length();
-  if (length > kMaxFileBytes)
-    return fail(kReadError + ("\"" + file.Name() + "\" is too large (" + std::to_string(length) + " bytes)"));
+  if (length > kMaxFileBytes) return fail(Quoted(file) + " is too large (" + std::to_string(length) + " bytes).");
   std::string contents = stream->Read(length);
   stream->Close();
 
-  if (fw::BinaryPropertyList::IsBinary(contents)) {
+  const bool binary = fw::BinaryPropertyList::IsBinary(contents);
+  if (binary) {
+    // Read in process: no outside tool is involved.
     std::optional<std::string> xml = fw::BinaryPropertyList::ToXml(contents, kMaxDepth, kMaxFileBytes);
-    if (!xml) return fail(kBinaryFailed);
+    if (!xml)
+      return fail(Quoted(file) + " is a binary property list that could not be converted: it is damaged, or nests "
+                  "deeper than " + std::to_string(kMaxDepth) + " levels.");
     contents = std::move(*xml);
   }
 
   fw::XmlElementTree tree;
   // The root, the top container and the contents of kMaxDepth containers;
   // a container one deeper is kept without its contents and left out.
-  if (!tree.Parse(contents, kMaxDepth + 2)) return fail(kReadError + tree.ErrorText());
+  if (!tree.Parse(contents, kMaxDepth + 2))
+    return fail(Quoted(file) + (binary ? " (a binary property list)" : "") +
+                " is no well-formed XML property list: " + tree.ErrorText() + ".");
   contents = std::string();
   const int top = tree.FirstChild(tree.Root());
   if (top < 0) return result;

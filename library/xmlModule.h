@@ -20,8 +20,9 @@ inline constexpr int kMaxDepth = 64;
 // A new dictionary, never nil: the top container's entries (or items), or
 // empty when the file is missing (no message), not a regular file, too
 // large, not a property list or damaged (message gets the reason, for the
-// user; it is cleared otherwise). Only regular files are opened, so a FIFO
-// in the file's place never blocks. A binary list is converted in process.
+// user, naming the file and what failed, as a sentence to follow the
+// caller's own words on what it was reading; it is cleared otherwise). Only
+// regular files are opened, so a FIFO in the file's place never blocks. A binary list is converted in process.
 // Integers come as int32_t when they fit, else int64_t; a date that does not
 // read as one comes as std::monostate. Yields once per element.
 fw::Ref<xmlDictionary> plistToDictionary(const fw::FolderItem& file, std::string* message = nullptr);

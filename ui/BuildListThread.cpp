@@ -383,7 +383,17 @@ void BuildListThread::Message(const std::string& text) { fw::MsgBox(text); }
 void BuildListThread::Yield() { fw::Thread::YieldPoint(); }
 
 void BuildListThread::FetchDeviceFile(const std::string& devicePath, const fw::FolderItem& local) {
-  // Only the bridge's connection serves files here; without it the copy
-  // stays missing and the photo gets no thumbnail, as after any failed fetch.
-  if (MobileDevice::connected) MobileDevice::getFile(devicePath, local);
+  if (MobileDevice::connected) {
+    MobileDevice::getFile(devicePath, local);
+    return;
+  }
+  if (!Module1::MobileDeviceFound) return;
+  // The device tool: it is asked and answers as an event, so the event loop
+  // runs while we wait. Its own time limit ends a wait it cannot answer.
+  const fw::Ref<iPhoneShell> shell = Module1::ipSHL;
+  if (!shell) throw fw::NilObjectException("no device-tool shell");
+  shell->getfile(devicePath, local, kThumbnailFileLimit);
+  // A failed copy leaves local missing (the tool puts a file in place only
+  // when it is whole), so the next photo of the file asks again.
+  while (shell->waitingForFile && !Module1::CancelList) fw::Thread::Sleep(10);
 }

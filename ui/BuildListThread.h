@@ -66,6 +66,8 @@ class BuildListThread : public fw::Thread, protected ProgressSink, protected Dev
   static std::string kNoPhotos();
   static std::string kNoPhotoDatabase();
   static std::string kiPodLeft();
+  // The largest thumbnail file the device tool is asked for (250 MiB).
+  static constexpr int32_t kThumbnailFileLimit = 262144000;
 
  protected:
   void Event_Run() override;
@@ -79,8 +81,9 @@ class BuildListThread : public fw::Thread, protected ProgressSink, protected Dev
   void Message(const std::string& text) override;
   void Yield() override;
 
-  // DeviceFileSource: copies a file of an iOS device into local; a failed
-  // copy leaves local missing.
+  // DeviceFileSource: copies a file of an iOS device into local, over the
+  // bridge or through the device tool (waiting for its answer while the
+  // event loop runs, until CancelList); a failed copy leaves local missing.
   void FetchDeviceFile(const std::string& devicePath, const fw::FolderItem& local) override;
 
  private:

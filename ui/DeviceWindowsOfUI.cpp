@@ -54,6 +54,8 @@ void DeviceWindowsOfUI::CloseNoDeviceWindow() {
   if (NoiPodFoundWindow::Exists()) NoiPodFoundWindow::Instance().CloseNow();
 }
 
+void DeviceWindowsOfUI::ShowNoDeviceWindow(const std::string& why) { NoiPodFoundWindow::ShowWhy(why); }
+
 void DeviceWindowsOfUI::EraseInterface() {
   if (MainWindow::Exists()) MainWindow::Instance().EraseInterface();
 }

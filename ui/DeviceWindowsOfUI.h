@@ -27,6 +27,8 @@ class DeviceWindowsOfUI : public DeviceWindows {
   void ShowPairingFailure(PairingProblem problem) override;
   // Nothing happens when the window is not open.
   void CloseNoDeviceWindow() override;
+  // Opens the window when it is not open, and puts why in its text.
+  void ShowNoDeviceWindow(const std::string& why) override;
   // Nothing happens when the main window is not open.
   void EraseInterface() override;
 };

@@ -1,9 +1,12 @@
 // The preview pane: the previewed photo scaled to fit or at its own size and
 // panned with the mouse, the size menu and scale box under it, and the
 // buttons that step through the current album.
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "framework/Application.h"
 #include "framework/Color.h"
@@ -198,7 +201,17 @@ void MainWindow::DrawPreview(int32_t photo) {
     return;
   }
   StoredVersionFetch fetch;
-  const FetchedVersion fetched = fetch.Fetch(photo, StoredVersionFetch::ChooseVersion(photo, PreviewSizePopup.Text()));
+  const std::string size = PreviewSizePopup.Text();
+  FetchedVersion fetched = fetch.Fetch(photo, StoredVersionFetch::ChooseVersion(photo, size));
+  // At "Full Resolution" an original that cannot be had at all (none stored
+  // for this photo, or no iPod volume to read it from) is as missing as one
+  // whose file is gone, and says so; a plain black pane says nothing.
+  if (fetched.outcome == FetchOutcome::NotFetched && photo >= 0 && photo < Module1::totalImages &&
+      ::strcasecmp(size.c_str(), StoredVersionFetch::kFullResolution) == 0) {
+    fetched.picture = StoredVersionFetch::MissingFilePicture("Full Resolution File");
+    fetched.placeholder = true;
+    if (fetched.picture) fetched.outcome = FetchOutcome::Picture;
+  }
   switch (fetched.outcome) {
     case FetchOutcome::Picture:
       SetPreviewPicture(fetched.picture, photo);

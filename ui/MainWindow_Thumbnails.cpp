@@ -10,6 +10,7 @@
 #include "framework/Graphics.h"
 #include "framework/Picture.h"
 #include "library/Module1.h"
+#include "library/ThumbnailSizeTable.h"
 #include "ui/MainWindow.h"
 #include "ui/PictureResources.h"
 
@@ -100,6 +101,7 @@ void MainWindow::AlbumCanvas_Paint(fw::Graphics& g) {
       const int32_t ch = boxOn ? boxOn->Height() : 0;
       const int32_t thumbCount = static_cast<int32_t>(Module1::aThumbnails.Count());
       const fw::Ref<fw::Picture> placeholder = thumbCount > 0 ? Module1::aThumbnails(0) : nullptr;
+      fw::Ref<fw::Picture> missing;  // made when a row needs it
 
       // Rows of the loader's thumbnails reach 3 pixels above their top (the
       // highlight) and down to under their names; a tall check box further.
@@ -113,7 +115,14 @@ void MainWindow::AlbumCanvas_Paint(fw::Graphics& g) {
         int32_t p = 0;
         // Rows the tables do not reach stay blank.
         if (!PhotoAt(i, p) || p < 0 || p >= thumbCount) continue;
-        const fw::Ref<fw::Picture> pic = Module1::loadThumbnails ? Module1::aThumbnails(p) : placeholder;
+        fw::Ref<fw::Picture> pic = Module1::loadThumbnails ? Module1::aThumbnails(p) : placeholder;
+        // A photo without a thumbnail (its file missing or unreadable, its
+        // size unknown) is still a photo of the album, and is copied: it
+        // shows the filled picture of a bad slot, with its box and name.
+        if (!pic) {
+          if (!missing) missing = ThumbnailSizeTable::BlackPicture();
+          pic = missing;
+        }
         if (!pic) continue;
         const int32_t w = pic->Width(), h = pic->Height();
         const int32_t t = header + pitch * r + scrollPosition;

@@ -58,6 +58,21 @@ NoiPodFoundWindow& NoiPodFoundWindow::Instance() {
 }
 bool NoiPodFoundWindow::Exists() { return fw::ImplicitInstance<NoiPodFoundWindow>::Exists(); }
 
+void NoiPodFoundWindow::ShowWhy(const std::string& why) {
+  NoiPodFoundWindow& w = Instance();
+  w.StaticText1.SetText("No Photos Found");
+  w.StaticText2.SetText(why);
+  // Room for the reason, up to five lines: the text grows and all below it moves down.
+  constexpr int kTextHeight = 65;
+  const int grow = kTextHeight - w.StaticText2.Height();
+  if (grow <= 0) return;
+  w.StaticText2.SetHeight(kTextHeight);
+  for (fw::Control* c : {static_cast<fw::Control*>(&w.CancelButton), static_cast<fw::Control*>(&w.OKButton),
+                         static_cast<fw::Control*>(&w.SearchAgainText)})
+    c->SetTop(c->Top() + grow);
+  w.SetHeight(w.Height() + grow);
+}
+
 void NoiPodFoundWindow::Timer1_Action() {
   if (SearchCount == 0) {
     Module1::beenSearching = 0;

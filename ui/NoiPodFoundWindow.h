@@ -3,6 +3,7 @@
 // countdown of ten seconds that Search Again cuts short and Cancel stops.
 // Closing it any way but Cancel switches the main window's device search on.
 #include <cstdint>
+#include <string>
 
 #include "framework/Label.h"
 #include "framework/PushButton.h"
@@ -16,6 +17,9 @@ class NoiPodFoundWindow : public fw::Window {
   // The implicit instance, made, shown and counting from 10 on first use.
   static NoiPodFoundWindow& Instance();
   static bool Exists();
+  // The window (made and shown when it is not open) telling why a device
+  // that is there shows no photos, in place of its advice on connecting one.
+  static void ShowWhy(const std::string& why);
 
   // Controls, in creation (and tab) order.
   fw::Label StaticText1;

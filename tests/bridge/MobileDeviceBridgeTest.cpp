@@ -14,6 +14,7 @@
 #include "device/DeviceWindows.h"
 #include "device/MobileDevice.h"
 #include "device/MobileDeviceLibrary.h"
+#include "device/iPodSearch.h"
 #include "framework/Application.h"
 #include "framework/FolderItem.h"
 #include "framework/Thread.h"
@@ -348,6 +349,31 @@ TEST_F(BridgeTest, AMissingLibraryOrFunctionIsReportedNotCrashed) {
   EXPECT_FALSE(MobileDeviceLibrary::Has("AFCFileRefOpen"));
   ::setenv("KESTROVA_MOBILEDEVICE_LIB", KESTROVA_MOBILEDEVICE_LIB_PATH, 1);
   EXPECT_TRUE(MobileDeviceLibrary::Has("AFCFileRefOpen"));
+}
+
+// A phone never synced for music has no iTunesDB: its photo library is
+// still copied and the device listed by its model; one whose library did not
+// come is not listed, and the no-device window says what is missing.
+TEST_F(BridgeTest, ADeviceWithoutAMusicDatabaseIsListedByItsModel) {
+  PutLibrary();
+  fixtures::RemoveTree(device_ + "/iTunes_Control");
+  Module1::lookingForiPods = true;
+  ASSERT_TRUE(MobileDevice::Register_Callback());
+  ASSERT_TRUE(WaitFor([] { return MobileDevice::databaseReady; }));
+  EXPECT_TRUE(MobileDevice::PhotoLibraryIsSQL);
+  EXPECT_FALSE(Module1::lookingForiPods);  // listed
+  EXPECT_TRUE(Logged("No iTunesDB came from the device: it is listed as \"iPhone1,2\""));
+  EXPECT_TRUE(windows.noDevice.empty());
+  MobileDevice::Unregister_Callback();
+
+  Reset();
+  fixtures::RemoveTree(device_ + "/Photos");
+  fixtures::RemoveTree(device_ + "/PhotoData");
+  Module1::lookingForiPods = true;
+  ASSERT_TRUE(MobileDevice::Register_Callback());
+  ASSERT_TRUE(WaitFor([] { return MobileDevice::databaseReady; }));
+  EXPECT_TRUE(Module1::lookingForiPods);  // not listed
+  EXPECT_EQ(windows.noDevice, std::vector<std::string>{Module1::kNoPhotoLibraryCopied("iPhone1,2")});
 }
 
 }  // namespace

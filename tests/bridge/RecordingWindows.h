@@ -18,5 +18,7 @@ class RecordingWindows : public DeviceWindows {
   void SetTransferProgress(int value) override { progress.push_back(value); }
   void ShowPairingFailure(PairingProblem problem) override { pairing.push_back(problem); }
   void CloseNoDeviceWindow() override { ++noDeviceClosed; }
+  std::vector<std::string> noDevice;  // each no-device notice, with its reason
+  void ShowNoDeviceWindow(const std::string& why) override { noDevice.push_back(why); }
   void EraseInterface() override { ++erased; }
 };

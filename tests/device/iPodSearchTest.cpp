@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "device/DeviceWindows.h"
+#include "device/MobileDevice.h"
 #include "framework/Exceptions.h"
 #include "framework/FolderItem.h"
+#include "tests/bridge/RecordingWindows.h"
 #include "tests/device/DeviceTestSupport.h"
 
 namespace {
@@ -157,16 +160,30 @@ TEST_F(FindiPodTest, WithoutAMenuTheSharedStateIsStillFilled) {
 
 class iOSDeviceRowTest : public DeviceTest {
  protected:
-  void WriteCopy(const std::string& bytes) {
+  void SetUp() override {
+    DeviceTest::SetUp();
+    DeviceWindows::Register(&windows_);
+    MobileDevice::displayiPhoneBuffer = true;
+  }
+  void TearDown() override {
+    DeviceWindows::Unregister(&windows_);
+    MobileDevice::PhotoLibraryIsSQL = false;
+    MobileDevice::ModelName.clear();
+    DeviceTest::TearDown();
+  }
+  // A copy in the temporary folder: the iTunesDB by default.
+  void WriteCopy(const std::string& bytes, const std::string& name = "iTunesDB") {
     auto temporary = fw::SpecialFolder::Temporary();
     ASSERT_NE(temporary, nullptr);
-    fixtures::WriteFile(temporary->Child("iTunesDB")->NativePath(), bytes);
+    fixtures::WriteFile(temporary->Child(name)->NativePath(), bytes);
   }
+  RecordingWindows windows_;
 };
 
 TEST_F(iOSDeviceRowTest, ReadyCopiesListTheDeviceAloneByItsName) {
   PresentVolumes({MakeVolume("Alpha", true)});
   WriteCopy(ITunesDB(NameRecord(10, Utf16("Kevin"))));
+  WriteCopy("the photo library", "Photo Database");
   Module1::currentiPod = 4;
   struct Case {
     const char* what;
@@ -200,6 +217,7 @@ TEST_F(iOSDeviceRowTest, MissingCopyListsNothingButStillLoads) {
 
 TEST_F(iOSDeviceRowTest, DamagedNameRecordsGiveTheDefaultNameWithoutAMessage) {
   Module1::MobileDeviceFound = true;
+  WriteCopy("the photo library", "Photo Database");
   for (const std::string& copy : {ITunesDB(NameRecord(500, Utf16("Kevin"))), std::string("no playlist here")}) {
     WriteCopy(copy);
     Module1::FindiPod();
@@ -211,6 +229,7 @@ TEST_F(iOSDeviceRowTest, DamagedNameRecordsGiveTheDefaultNameWithoutAMessage) {
 
 TEST_F(iOSDeviceRowTest, UnreadableCopyEndsTheSearchWithItsPlace) {
   Module1::MobileDeviceFound = true;
+  WriteCopy("the photo library", "Photo Database");
   auto temporary = fw::SpecialFolder::Temporary();
   ASSERT_NE(temporary, nullptr);
   ASSERT_TRUE(temporary->Child("iTunesDB")->CreateAsFolder());
@@ -218,6 +237,64 @@ TEST_F(iOSDeviceRowTest, UnreadableCopyEndsTheSearchWithItsPlace) {
   EXPECT_EQ(DialogScript::Messages(), std::vector<std::string>{"NilObject in FindiPod_Mac"});
   EXPECT_TRUE(Module1::lookingForiPods);
   EXPECT_EQ(menu_.loads, 0);
+}
+
+// A phone never synced for music has no iTunesDB: its library is listed by
+// what the bridge's device facts call it.
+TEST_F(iOSDeviceRowTest, WithoutAMusicDatabaseTheDeviceGoesByItsModel) {
+  struct Case {
+    const char* what;
+    bool sql;                // a Photos.sqlite came, else a Photo Database
+    const char* model;
+    const char* row;
+  };
+  for (const Case& c : {Case{"Photos.sqlite", true, "iPhone1,2", "iPhone1,2"},
+                        Case{"Photo Database", false, "iPod1,1", "iPod1,1"},
+                        Case{"no facts", true, "", "iOS device"},
+                        Case{"facts not of one line", true, "iPhone\r\n3,1", "iPhone3,1"}}) {
+    SCOPED_TRACE(c.what);
+    auto temporary = fw::SpecialFolder::Temporary();
+    ASSERT_NE(temporary, nullptr);
+    fixtures::RemoveTree(temporary->NativePath());
+    if (!c.sql) WriteCopy("the photo library", "Photo Database");
+    MobileDevice::connected = MobileDevice::databaseReady = true;
+    MobileDevice::PhotoLibraryIsSQL = c.sql;
+    MobileDevice::ModelName = c.model;
+    menu_.loads = 0;
+    windows_.log.clear();
+    Module1::FindiPod();
+    EXPECT_EQ(menu_.rows, std::vector<std::string>{c.row});
+    EXPECT_EQ(menu_.listIndex, 0);
+    EXPECT_FALSE(Module1::lookingForiPods);
+    EXPECT_EQ(menu_.loads, 1);
+    EXPECT_NE(windows_.log.find("No iTunesDB"), std::string::npos) << windows_.log;
+  }
+  EXPECT_TRUE(windows_.noDevice.empty());
+  EXPECT_TRUE(DialogScript::Shown().empty());
+}
+
+// Nothing of the photo library came: no row, and the no-device window (and
+// the log) say what is missing.
+TEST_F(iOSDeviceRowTest, ADeviceWhoseLibraryDidNotComeIsToldNotListed) {
+  WriteCopy(ITunesDB(NameRecord(10, Utf16("Kevin"))));
+  MobileDevice::connected = MobileDevice::databaseReady = true;
+  MobileDevice::ModelName = "iPhone1,2";
+  Module1::FindiPod();
+  EXPECT_TRUE(menu_.rows.empty());
+  EXPECT_TRUE(Module1::lookingForiPods);
+  const std::string why = Module1::kNoPhotoLibraryCopied("iPhone1,2");
+  EXPECT_EQ(windows_.noDevice, std::vector<std::string>{why});
+  EXPECT_NE(why.find("/PhotoData/Photos.sqlite"), std::string::npos);
+  EXPECT_NE(why.find("/Photos/Photo Database"), std::string::npos);
+  EXPECT_NE(windows_.log.find(why), std::string::npos);
+
+  // Through the device tool the failed copy is told by the tool's shell: only the log here.
+  MobileDevice::connected = MobileDevice::databaseReady = false;
+  Module1::MobileDeviceFound = true;
+  windows_.noDevice.clear();
+  Module1::FindiPod();
+  EXPECT_TRUE(menu_.rows.empty());
+  EXPECT_TRUE(windows_.noDevice.empty());
 }
 
 TEST_F(iOSDeviceRowTest, NoPrivateTemporaryFolderMeansNoRow) {

@@ -139,9 +139,11 @@ std::string BinaryOf(const std::string& xml) {
   return out;
 }
 
+// The reasons name the file and what failed; the heading is the caller's.
 constexpr char kBinaryFailed[] =
-    "Binary Plist conversion failed. Please insure that you have plutil installed properly";
-constexpr char kReadError[] = "Error reading XML Album List: ";
+    "\"assetsAlbumOrder\" is a binary property list that could not be converted: it is damaged, or nests deeper "
+    "than 64 levels.";
+constexpr char kNotXml[] = "\"assetsAlbumOrder\" is no well-formed XML property list: ";
 
 class PlistReaderTest : public ::testing::Test {
  protected:
@@ -424,9 +426,12 @@ TEST_F(PlistReaderTest, DamagedDocumentsGiveTheParserLine) {
     fw::Ref<xmlDictionary> d = ReadBytes(c.bytes, &message);
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->Empty()) << c.bytes;
-    EXPECT_EQ(message.rfind(kReadError, 0), 0u) << message;
-    EXPECT_GT(message.size(), std::string(kReadError).size() + std::string(c.line).size() + 1) << message;
-    EXPECT_EQ(message.substr(message.size() - std::string(c.line).size()), c.line) << message;
+    EXPECT_EQ(message.rfind(kNotXml, 0), 0u) << message;
+    const std::string end = std::string(c.line) + ".";
+    EXPECT_GT(message.size(), std::string(kNotXml).size() + end.size() + 1) << message;
+    EXPECT_EQ(message.substr(message.size() - end.size()), end) << message;
+    // Said once, by the caller: the reason holds no heading of its own.
+    EXPECT_EQ(message.find("Error reading"), std::string::npos) << message;
   }
 }
 
@@ -444,7 +449,7 @@ TEST_F(PlistReaderTest, FifoInPlaceOfTheFileNeverBlocks) {
     if (fd >= 0) ::close(fd);
     ADD_FAILURE() << "the read blocked on the FIFO";
   }
-  EXPECT_EQ(read.get(), "{} | " + std::string(kReadError) + "\"assetsAlbumOrder\" is not a file");
+  EXPECT_EQ(read.get(), "{} | \"assetsAlbumOrder\" is not a file.");
 
   std::string message;
   ASSERT_TRUE(std::filesystem::create_directory(folder + "/a folder"));
@@ -460,7 +465,7 @@ TEST_F(PlistReaderTest, LargeFileIsRefusedUnread) {
   fw::Ref<xmlDictionary> d = xmlModule::plistToDictionary(File(), &message);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_TRUE(d->Empty());
-  EXPECT_EQ(message, std::string(kReadError) + "\"assetsAlbumOrder\" is too large (73400320 bytes)");
+  EXPECT_EQ(message, "\"assetsAlbumOrder\" is too large (73400320 bytes).");
 }
 
 TEST(PlistDataEntryTest, Base64LinesAndTabs) {

@@ -468,6 +468,7 @@ TEST_F(SQLReaderTest, WithoutUsableListAlbumsAreEmptyAndAlbumZeroHoldsEveryPhoto
   const Case cases[] = {
       {"no list", [](const std::string&) {}, false},
       {"not a property list", [](const std::string& p) { fixtures::WriteFile(p, "not a plist at all"); }, true},
+      {"a damaged binary list", [](const std::string& p) { fixtures::WriteFile(p, "bplist00 cut short"); }, true},
       {"a list that is an array", [](const std::string& p) {
          fixtures::WriteFile(p, "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>");
        }, false},
@@ -490,7 +491,11 @@ TEST_F(SQLReaderTest, WithoutUsableListAlbumsAreEmptyAndAlbumZeroHoldsEveryPhoto
     EXPECT_FALSE(Module1::CancelList);
     if (c.told) {
       ASSERT_EQ(sink.messages.size(), 1u);
-      EXPECT_EQ(sink.messages[0].rfind("Error reading XML Album List", 0), 0u) << sink.messages[0];
+      const std::string& m = sink.messages[0];
+      // One heading, then what failed, naming the file; no tool to install.
+      EXPECT_EQ(m.rfind("Error reading XML Album List: \"assetsAlbumOrder\" ", 0), 0u) << m;
+      EXPECT_EQ(m.find("Error reading", 1), std::string::npos) << m;
+      EXPECT_EQ(m.find("plutil"), std::string::npos) << m;
     } else {
       EXPECT_TRUE(sink.messages.empty());
     }

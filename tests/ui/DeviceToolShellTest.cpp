@@ -258,9 +258,14 @@ TEST_F(DeviceToolShellTest, DatabaseChainRequestsAndFlags) {
        {{"Copy Finished. Bytes Copied: 14\n", damagedCdb}, {"Copy Finished. Bytes Copied: 18\n", plain},
         {"Copy Finished. Bytes Copied: 5000\n", nullptr}},
        {"MUSIC", "OLD", "PHOTO"}, true, true, true, "the plain database"},
-      {"no music database at all: the tool is stopped",
-       {{"Failed: Local File NULL\n", nullptr}, {"Copy Failed. ERROR totalread.\n", nullptr}},
-       {"MUSIC", "OLD", "quit"}, false, false, false, ""},
+      {"no music database at all (never synced for music): the photos all the same",
+       {{"Failed: Local File NULL\n", nullptr}, {"Copy Failed. ERROR totalread.\n", nullptr},
+        {"Copy Finished. Bytes Copied: 5000\n", nullptr}},
+       {"MUSIC", "OLD", "PHOTO"}, true, false, true, ""},
+      {"neither a music database nor a Photo Database: the tool is stopped",
+       {{"Failed: Local File NULL\n", nullptr}, {"File Open Failed\n", nullptr}, {"File Open Failed\n", nullptr},
+        {"File Open Failed\n", nullptr}, {"File Open Failed\n", nullptr}, {"File Open Failed\n", nullptr}},
+       {"MUSIC", "OLD", "PHOTO", "PHOTO", "PHOTO", "PHOTO", "quit"}, false, false, false, ""},
       {"a count over the limit is a failed copy",
        {{"Copy Finished. Bytes Copied: 33554433\n", cdb}, {"Copy Finished. Bytes Copied: 18\n", plain},
         {"Copy Finished. Bytes Copied: 33554432\n", nullptr}},
@@ -324,7 +329,10 @@ TEST_F(DeviceToolShellTest, PhotoDatabaseThatCannotBeCopiedIsReportedOnceUntilOn
   EXPECT_FALSE(tool.isConnectediPhone);  // stopped
   round(allFail);
   ASSERT_EQ(DialogScript::Messages().size(), 1u);
-  EXPECT_EQ(DialogScript::Messages()[0], "The Photo Database could not be copied from the iPhone.");
+  // It says what the tools can read, and how to read a later device.
+  EXPECT_EQ(DialogScript::Messages()[0], iPhoneShell::kPhotoDatabaseNotCopied("iPhone"));
+  EXPECT_EQ(DialogScript::Messages()[0].rfind("The Photo Database could not be copied from the iPhone. ", 0), 0u);
+  EXPECT_NE(DialogScript::Messages()[0].find("useOldiPhoneInterface"), std::string::npos);
   round(iPhoneShell::kPhotoDatabaseRetries);  // the last try works
   EXPECT_TRUE(Module1::MobileDeviceFound);
   EXPECT_EQ(DialogScript::Messages().size(), 1u);

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -499,6 +500,54 @@ TEST_F(MainWindowPreviewTest, ArrowKeysStepThePreview) {
   fw::testing::KeyDown(w, "\x1c");
   EXPECT_EQ(Module1::currentAlbumPosition, 1);
   EXPECT_EQ(Module1::currentPreview, 1);
+}
+
+// "Full Resolution" for an original the iPod does not hold: the pane shows the
+// picture that says so, its two lines readable, whether the file is gone, the
+// photo stores no original, or no iPod volume is there to read one from.
+TEST_F(MainWindowPreviewTest, AMissingOriginalShowsItsLinesInThePane) {
+  MainWindow& w = Win();
+  const std::string volume = fixtures::MakeTempFolder("kp-preview-volume");
+  std::filesystem::create_directories(volume + "/Photos");
+  tables::Fill({3});
+  Module1::aFullResFile(0) = ":Full Resolution:2006:IMG_0.JPG";  // gone from the volume
+  Module1::aFullResFile(2) = ":Full Resolution:2006:IMG_2.JPG";
+  // Photo 1 stores no original; photo 0 puts the row in the menu.
+  w.PreviewSizePopup.AddRow("Full Resolution");
+  w.PreviewSizePopup.SetListIndex(0);
+
+  // Bright pixels in a band of rows around the pane's middle.
+  auto bright = [](const fw::Picture& pane, int from, int to) {
+    int n = 0;
+    const fw::RGBSurface& s = pane.RGBSurface();
+    for (int y = from; y < to; ++y)
+      for (int x = 1; x < pane.Width() - 1; ++x) {
+        const fw::Color c = s.Pixel(x, y);
+        n += fw::Red(c) > 128 && fw::Green(c) > 128 && fw::Blue(c) > 128;
+      }
+    return n;
+  };
+  struct Case {
+    const char* what;
+    int photo;
+    std::string volume;
+  };
+  for (const Case& c : {Case{"file gone", 0, volume}, Case{"none stored", 1, volume}, Case{"no volume", 2, ""}}) {
+    Module1::currentiPodPath = c.volume;
+    Module1::previewPic = nullptr;
+    Module1::currentPreview = c.photo;
+    w.DrawPreview(c.photo);
+    ASSERT_TRUE(Module1::previewPic) << c.what;
+    EXPECT_EQ(Module1::previewPic->Width(), 2048) << c.what;
+    auto pane = Pane();
+    const int middle = pane->Height() / 2;
+    // "Full Resolution File" stands on the middle line, "Not Found" under it.
+    EXPECT_GT(bright(*pane, middle - 40, middle), 100) << c.what;
+    EXPECT_GT(bright(*pane, middle + 8, middle + 45), 100) << c.what;
+    EXPECT_EQ(bright(*pane, 1, middle - 60) + bright(*pane, middle + 70, pane->Height() - 1), 0) << c.what;
+  }
+  Module1::currentiPodPath.clear();
+  fixtures::RemoveTree(volume);
 }
 
 }  // namespace

@@ -293,16 +293,19 @@ TEST_F(MainWindowThumbnailsTest, WithoutThumbnailsEveryRowShowsThePlaceholder) {
   const fw::RGBSurface& s = shot->RGBSurface();
   fw::Ref<fw::Picture> on = CheckBoxT(), off = CheckBoxF();
   ASSERT_TRUE(on && off);
-  for (int r = 0; r < 4; ++r) {
-    EXPECT_EQ(ThumbPixel(*shot, r), tables::ThumbColor(0)) << r;
-    // Each row its own box, and a name under the picture.
+  // Each row its own box, and a name under the picture.
+  auto expectBoxAndName = [&](const fw::RGBSurface& surface, int r) {
     bool box = false, name = false;
     for (int x = 10; x < 10 + on->Width(); ++x)
-      for (int y = RowTop(r); y < RowTop(r) + 41; ++y) box |= s.Pixel(x, y) != kWhite;
+      for (int y = RowTop(r); y < RowTop(r) + 41; ++y) box |= surface.Pixel(x, y) != kWhite;
     for (int x = 5; x < 96; ++x)
-      for (int y = RowTop(r) + 42; y < RowTop(r) + 59; ++y) name |= s.Pixel(x, y) != kWhite;
+      for (int y = RowTop(r) + 42; y < RowTop(r) + 59; ++y) name |= surface.Pixel(x, y) != kWhite;
     EXPECT_TRUE(box) << r;
     EXPECT_TRUE(name) << r;
+  };
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(ThumbPixel(*shot, r), tables::ThumbColor(0)) << r;
+    expectBoxAndName(s, r);
   }
   // The checked box differs from the unchecked ones.
   auto boxAt = [&](int r) {
@@ -314,13 +317,23 @@ TEST_F(MainWindowThumbnailsTest, WithoutThumbnailsEveryRowShowsThePlaceholder) {
   EXPECT_EQ(boxAt(0), boxAt(2));
   EXPECT_NE(boxAt(0), boxAt(1));
 
-  // With thumbnails loaded, a photo without one leaves its row blank.
+  // With thumbnails loaded, a photo without one (photo 0's too, whose
+  // picture the others would borrow with thumbnails off) is still a row of
+  // the album: the filled picture of a bad slot, its box and its name.
   tables::Fill({3});
+  Module1::aThumbnails(0) = nullptr;
   Module1::aThumbnails(1) = nullptr;
   shot = Shot();
-  for (int y = RowTop(1); y < RowTop(1) + 55; ++y)
-    for (int x = 1; x < 100; ++x) ASSERT_EQ(shot->RGBSurface().Pixel(x, y), kWhite) << x << "," << y;
+  for (int r : {0, 1}) {
+    for (int y = RowTop(r); y < RowTop(r) + 41; ++y)
+      for (int x = 30; x < 80; ++x) ASSERT_EQ(shot->RGBSurface().Pixel(x, y), fw::RGB(0, 0, 0)) << x << "," << y;
+    expectBoxAndName(shot->RGBSurface(), r);
+  }
   EXPECT_EQ(ThumbPixel(*shot, 2), tables::ThumbColor(2));
+  // Its box unchecks it like any other.
+  Module1::isSelected(0, 1) = true;
+  Click(10 + on->Width() / 2, RowTop(1) + 20);
+  EXPECT_FALSE(Module1::isSelected(0, 1));
 }
 
 TEST_F(MainWindowThumbnailsTest, CheckBoxesToggleAndKeepTheAlbumStateUpToDate) {

@@ -5,14 +5,23 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "device/DeviceWindows.h"
+#include "device/iPodSearch.h"
+#include "framework/FolderItem.h"
+#include "framework/Label.h"
+#include "framework/Picture.h"
+#include "framework/RGBSurface.h"
 #include "framework/Thread.h"
 #include "framework/Timer.h"
 #include "framework/Window.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "tests/ui/ScopedEnv.h"
+#include "ui/DeviceWindowsOfUI.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -110,6 +119,47 @@ TEST_F(NoiPodFoundWindowTest, EachWayOfClosing) {
     EXPECT_EQ(Module1::beenSearching, c.beenSearching);
     EXPECT_FALSE(Module1::NoiPodFoundWindowIsOpen);
   }
+}
+
+// A device that is there but gave no photo library: the window, made
+// through the windows the bridge talks to, says why in place of its advice
+// on connecting one, with room for the whole reason.
+TEST_F(NoiPodFoundWindowTest, ShowsWhyADeviceThatIsThereShowsNoPhotos) {
+  Module1::NoiPodFoundWindowIsOpen = false;
+  DeviceWindowsOfUI::Install();
+  ASSERT_NE(DeviceWindows::Current(), nullptr);
+  const std::string why = Module1::kNoPhotoLibraryCopied("iPhone1,2");
+  DeviceWindows::Current()->ShowNoDeviceWindow(why);
+  ASSERT_TRUE(NoiPodFoundWindow::Exists());
+  NoiPodFoundWindow& w = NoiPodFoundWindow::Instance();
+  EXPECT_TRUE(Module1::NoiPodFoundWindowIsOpen);
+  EXPECT_EQ(w.StaticText1.Text(), "No Photos Found");
+  EXPECT_EQ(w.StaticText2.Text(), why);
+  EXPECT_EQ(fw::testing::ShownText(w.StaticText2), why);
+  // The text grew; the buttons and the countdown moved under it, inside the window.
+  EXPECT_GT(w.StaticText2.Height(), 39);
+  for (fw::Control* c : std::vector<fw::Control*>{&w.CancelButton, &w.OKButton, &w.SearchAgainText}) {
+    EXPECT_GE(c->Top(), w.StaticText2.Top() + w.StaticText2.Height());
+    EXPECT_LE(c->Top() + c->Height(), w.Height());
+  }
+  // Told again, it stays one window of the same size.
+  const int height = w.Height();
+  NoiPodFoundWindow::ShowWhy(why);
+  EXPECT_EQ(w.Height(), height);
+  // The reason's last word is on the window: it was not cut off below.
+  auto shot = w.StaticText2.Grab();
+  ASSERT_TRUE(shot);
+  bool inkInLowerHalf = false;
+  for (int y = shot->Height() / 2; y < shot->Height(); ++y)
+    for (int x = 0; x < shot->Width(); ++x) inkInLowerHalf |= (shot->RGBSurface().Pixel(x, y) & 0xFFFFFF) < 0x808080;
+  EXPECT_TRUE(inkInLowerHalf);
+  // A picture of it for the tests' output.
+  w.Refresh();
+  fw::Thread::Sleep(50);
+  auto window = fw::testing::ScreenShot(w);
+  ASSERT_TRUE(window);
+  std::filesystem::create_directories(KESTROVA_TEST_OUTPUT);
+  EXPECT_TRUE(window->SaveAsPNG(fw::FolderItem(std::string(KESTROVA_TEST_OUTPUT) + "/no-photos-window.png")));
 }
 
 }  // namespace
