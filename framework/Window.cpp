@@ -618,6 +618,16 @@ std::shared_ptr<Picture> ScreenShot(Window& w) {
   return internal::PictureFromImage(shot.toImage());
 }
 
+std::shared_ptr<Picture> RepaintedShot(Window& w) {
+  WindowWidget* f = w.impl().frame.data();
+  if (!f || !f->isVisible() || !f->content) return nullptr;
+  // Pending geometry and visibility first, as a repaint of the screen would.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QPixmap shot = f->content->grab();
+  if (shot.isNull()) return nullptr;
+  return internal::PictureFromImage(shot.toImage());
+}
+
 bool HasCloseBox(Window& w) {
   WindowWidget* f = w.impl().frame.data();
   // Without customised hints the window manager adds its usual close box.
