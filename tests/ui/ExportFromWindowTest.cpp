@@ -15,6 +15,7 @@
 #include "device/iPhoneShell.h"
 #include "export/ExportedPhotoFile.h"
 #include "framework/DialogScript.h"
+#include "app/FileTypes1.h"
 #include "framework/Date.h"
 #include "framework/FolderItem.h"
 #include "framework/Jpeg.h"
@@ -291,10 +292,13 @@ TEST_F(ExportFromWindowTest, QuickSaveCopiesTheOriginalAndKeepsAnOldFileWhenTheD
   const fw::Date onTheiPod(3230000000.0);
   ASSERT_TRUE(fw::FolderItem(originalPath).SetModificationDate(onTheiPod));
   Module1::useDigiDate = false;
+  FileTypes1::Init();  // as at start: the dialog's filter names the declared type
   DialogScript::PushFolder(Out("copy.JPG"));
   W().QuickSaveButton_Action();
+  FileTypes1::Release();
   ASSERT_EQ(DialogScript::Shown().size(), 1u);
   EXPECT_EQ(DialogScript::Shown()[0].message, fs::path(originalPath).filename().string());
+  EXPECT_EQ(DialogScript::Shown()[0].explanation, "JPEG image (*.jpg *.jpeg)");
   EXPECT_EQ(fixtures::ReadFile(root_ + "/out/copy.JPG"), fixtures::ReadFile(originalPath));
   EXPECT_EQ(fw::FolderItem(root_ + "/out/copy.JPG").ModificationDate().ToUnixTime(), onTheiPod.ToUnixTime());
 
