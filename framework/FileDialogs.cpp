@@ -13,6 +13,7 @@
 #include "framework/DialogScript.h"
 #include "framework/FileType.h"
 #include "framework/FolderItem.h"
+#include "framework/GuiBridge.h"
 #include "framework/QtBridge.h"
 
 namespace fw {
@@ -107,6 +108,7 @@ Ref<FolderItem> SelectFolder(const std::string& prompt) {
     return answer;
   }
   if (!QApplication::instance()) return nullptr;
+  internal::ActivationReturn back;
   QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), internal::ToQ(prompt), start);
   if (dir.isEmpty()) return nullptr;
   answer = std::make_shared<FolderItem>(internal::FromQ(dir));
@@ -123,6 +125,7 @@ Ref<FolderItem> GetSaveFolderItem(const std::string& filter, const std::string& 
     return answer;
   }
   if (!QApplication::instance()) return nullptr;
+  internal::ActivationReturn back;
   QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
                                               QDir(start).filePath(internal::ToQ(defaultName)), internal::ToQ(shown));
   if (path.isEmpty()) return nullptr;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "framework/DialogScript.h"
+#include "framework/GuiBridge.h"
 #include "framework/QtBridge.h"
 
 namespace fw {
@@ -42,6 +43,7 @@ int TitleRoom(const QString& title) {
 int ShowBox(const std::string& message, const std::string& explanation,
             const std::vector<std::string>& buttons, QMessageBox::Icon icon, int defaultButton = 0) {
   if (!QApplication::instance()) return buttons.empty() ? -1 : 0;
+  internal::ActivationReturn back;
   QMessageBox box(QApplication::activeWindow());
   box.setIcon(icon);
   box.setText(internal::ToQ(message));
