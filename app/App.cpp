@@ -1,13 +1,18 @@
 #include "app/App.h"
 
 #include "framework/Exceptions.h"
+#include "library/Module1.h"
 #include "ui/MenuBar1.h"
 
 namespace {
 constexpr double kBuildDateSeconds = 3415887024.0;
 }  // namespace
 
-App::App() { SetMenuBar(MenuBar1::Instance()); }
+App::App() {
+  // Boxes and dialogs without a title of their own are titled with it.
+  SetName(Module1::kApplicationName());
+  SetMenuBar(MenuBar1::Instance());
+}
 
 App::~App() = default;
 

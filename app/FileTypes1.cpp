@@ -1,5 +1,7 @@
 #include "app/FileTypes1.h"
 
+#include "framework/FileDialogs.h"
+
 namespace FileTypes1 {
 
 void Init() {
@@ -8,6 +10,8 @@ void Init() {
   pJPEGImage->Extensions = "jpg";
   pJPEGImage->MacType = "JPEG";
   pJPEGImage->MacCreator = "";
+  // Known to the save dialog, whose filter names it.
+  fw::DeclareFileType(pJPEGImage);
 }
 
 void Release() { pJPEGImage.reset(); }

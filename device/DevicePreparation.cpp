@@ -170,10 +170,10 @@ int32_t FSUnmountVolume(const std::string& name) {
   return result;
 }
 
-int32_t FSUnmountVolume(const fw::FolderItem& volumeRoot) {
+int32_t FSUnmountVolume(const fw::FolderItem& volumeRoot, std::string* why) {
   int32_t result = 0;
   try {
-    result = fw::UnmountVolumeAt(volumeRoot.NativePath());
+    result = fw::UnmountVolumeAt(volumeRoot.NativePath(), why);
   } catch (const fw::NilObjectException&) {
     fw::MsgBox("NilObject in FSUnmountVolume2");
   } catch (const fw::OutOfBoundsException&) {
@@ -182,9 +182,12 @@ int32_t FSUnmountVolume(const fw::FolderItem& volumeRoot) {
   return result;
 }
 
-int32_t FSUnmountVolumeAt(const std::string& mountPoint) {
-  if (Module1::VolumeIndexOf(mountPoint) < 0) return fw::kNoSuchVolume;
-  return FSUnmountVolume(fw::FolderItem(mountPoint));
+int32_t FSUnmountVolumeAt(const std::string& mountPoint, std::string* why) {
+  if (Module1::VolumeIndexOf(mountPoint) < 0) {
+    if (why) *why = "There is no mounted disk at " + (mountPoint.empty() ? std::string("that place") : mountPoint) + ".";
+    return fw::kNoSuchVolume;
+  }
+  return FSUnmountVolume(fw::FolderItem(mountPoint), why);
 }
 
 }  // namespace UnmountVolume

@@ -27,10 +27,11 @@ namespace UnmountVolume {
 // volume index first; the result is the lowest-indexed one's code, 0 when no
 // volume has the name.
 int32_t FSUnmountVolume(const std::string& name);
-// Unmounts the volume whose root folder this is; 0 on success.
-int32_t FSUnmountVolume(const fw::FolderItem& volumeRoot);
+// Unmounts the volume whose root folder this is; 0 on success. why, when
+// given, receives in words what stopped a failed unmount.
+int32_t FSUnmountVolume(const fw::FolderItem& volumeRoot, std::string* why = nullptr);
 // Unmounts the volume mounted at mountPoint only (the chosen device, not
-// every volume that shares its name); 0 on success.
-int32_t FSUnmountVolumeAt(const std::string& mountPoint);
+// every volume that shares its name); 0 on success, else why as above.
+int32_t FSUnmountVolumeAt(const std::string& mountPoint, std::string* why = nullptr);
 
 }  // namespace UnmountVolume

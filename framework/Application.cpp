@@ -18,6 +18,7 @@
 #include "framework/FolderItem.h"
 #include "framework/GuiBridge.h"
 #include "framework/MenuBar.h"
+#include "framework/QtBridge.h"
 
 #ifndef KESTROVA_SHORT_VERSION
 #define KESTROVA_SHORT_VERSION "0.0"
@@ -155,6 +156,12 @@ void Application::SetMouseCursor(MouseCursorKind kind) {
     QGuiApplication::setOverrideCursor(QCursor(internal::CursorShapeOf(kind)));
     gCursorOverridden = true;
   }
+}
+
+std::string Application::Name() const { return internal::FromQ(QCoreApplication::applicationName()); }
+
+void Application::SetName(const std::string& name) {
+  if (QCoreApplication::instance()) QCoreApplication::setApplicationName(internal::ToQ(name));
 }
 
 void Application::DoEvents(int ms) {

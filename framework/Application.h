@@ -24,6 +24,10 @@ class Application {
 
   std::string ShortVersion() const;  // from the build
   std::string LongVersion() const;
+  // The program's name as the desktop shows it: also the title of its
+  // message boxes and dialogs, which have none of their own.
+  std::string Name() const;
+  void SetName(const std::string& name);
   Ref<FolderItem> ExecutableFile() const;
 
   // Shows kind over every window until changed; Arrow gives the pointer back

@@ -18,8 +18,9 @@ namespace {
 class CanvasWidget : public QWidget {
  public:
   CanvasWidget(Canvas& owner, QWidget* parent) : QWidget(parent), owner_(owner) {
-    // We erase ourselves (or not), so Qt must not.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Not opaque: Qt paints what lies under us first, as a composited window
+    // does, so a paint that leaves pixels alone never shows an earlier one.
+    setAutoFillBackground(false);
     setMouseTracking(true);
   }
 
@@ -31,9 +32,12 @@ class CanvasWidget : public QWidget {
     internal::BeginPaint();
     {
       QPainter p(this);
+      // Erased or not, what lies under us is already there: erasing shows the
+      // same window, so it changes nothing but the flicker Qt spares anyway.
+      // Only an opaque canvas, drawn over nothing, is filled when it erases.
       bool erase = usingOnce ? eraseOnce : owner_.EraseBackground;
       usingOnce = false;
-      if (erase) p.fillRect(rect(), palette().window());
+      if (erase && owner_.Opaque()) p.fillRect(rect(), palette().window());
       if (owner_.Backdrop) {
         QImage img = internal::Composited(*owner_.Backdrop);
         p.drawImage(QPoint(0, 0), img);
@@ -113,6 +117,11 @@ Canvas::Canvas(Window& parent, int left, int top, int width, int height) : Contr
 
 Canvas::~Canvas() = default;
 
+void Canvas::SetOpaque(bool opaque) {
+  opaque_ = opaque;
+  if (QWidget* w = impl() ? impl()->widget.data() : nullptr) w->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
 void Canvas::Refresh(bool eraseBackground) {
   auto* w = impl() ? static_cast<CanvasWidget*>(impl()->widget.data()) : nullptr;
   if (!w || !w->isVisible()) return;
@@ -132,6 +141,13 @@ Ref<Picture> Canvas::Grab() {
   auto pic = std::make_shared<Picture>(w, h);
   QWidget* widget = impl() ? impl()->widget.data() : nullptr;
   if (widget) {
+    // What lies under a canvas that is not opaque shows through, as on screen.
+    if (!opaque_ && !widget->isHidden() && widget->parentWidget() && w > 0 && h > 0) {
+      QImage under = widget->parentWidget()->grab(widget->geometry()).toImage();
+      QPainter p(&pic->impl().image);
+      p.drawImage(QRect(0, 0, w, h), under);
+      return pic;
+    }
     widget->render(&pic->impl().image, QPoint(), QRegion(), QWidget::RenderFlags());
     return pic;
   }

@@ -32,18 +32,28 @@ class Canvas : public Control {
   std::function<bool(int x, int y, int deltaX, int deltaY)> MouseWheel;
 
   Ref<Picture> Backdrop;
-  // When true the control is filled with the window's background before Paint.
+  // The window is composited: what Paint leaves alone shows what lies under
+  // the control (the window's background and painting, a parent control) at
+  // every paint, never an earlier paint of its own. Erasing first, or not,
+  // therefore shows the same; not erasing only spares the flicker.
   bool EraseBackground = true;
 
-  // Repaints at once without erasing: Paint draws over what is on screen.
-  // Nothing happens while the control is hidden; inside a paint the repaint
-  // comes later.
+  // A canvas whose Paint covers every pixel of it may be opaque: nothing is
+  // drawn under it, and where it erases it is filled with the window's colour.
+  bool Opaque() const { return opaque_; }
+  void SetOpaque(bool opaque);
+
+  // Repaints at once without erasing. Nothing happens while the control is
+  // hidden; inside a paint the repaint comes later.
   void Refresh() { Refresh(false); }
-  // Repaints at once; eraseBackground false keeps what is on screen under Paint.
+  // Repaints at once, erasing first when asked (see EraseBackground).
   void Refresh(bool eraseBackground);
 
   // Paints into a new picture of the control's size, as the screen would show it.
   Ref<Picture> Grab();
+
+ private:
+  bool opaque_ = false;
 };
 
 }  // namespace fw

@@ -19,6 +19,7 @@ struct ShownDialog {
   std::string message;  // the text or prompt
   std::vector<std::string> buttons;
   std::string explanation;  // the smaller text of a MessageDialog
+  std::string folder;       // where a folder or save chooser opens
 };
 
 class DialogScript {

@@ -9,11 +9,29 @@ namespace fw {
 
 class FolderItem;
 
+struct FileType;
+
+// Both choosers open in the folder used last in this run (the folder chosen,
+// or the one a file was saved in), else the user's Pictures folder
+// ($XDG_PICTURES_DIR), else the home folder.
+
 // Lets the user pick a folder; nil when cancelled.
 Ref<FolderItem> SelectFolder(const std::string& prompt);
 
-// Asks where to save a file named defaultName; filter names the file type
-// (e.g. "JPEG image" or "*.jpg"). Nil when cancelled.
+// Asks where to save a file named defaultName; filter names a declared file
+// type (its name, spaces and letter case aside: "JPEGimage" for "JPEG Image")
+// or gives patterns ("*.jpg"); empty shows every file. Nil when cancelled.
 Ref<FolderItem> GetSaveFolderItem(const std::string& filter, const std::string& defaultName);
+
+// Makes a file type known to the choosers' filters, as Linux dialogs name
+// it: "JPEG image (*.jpg *.jpeg)" for a JPEG type.
+void DeclareFileType(const Ref<FileType>& type);
+// The filter a chooser shows for filter (see GetSaveFolderItem).
+std::string ChooserFilter(const std::string& filter);
+
+namespace testing {
+// As at the start of a run: no folder used yet.
+void ForgetChoosersFolder();
+}  // namespace testing
 
 }  // namespace fw

@@ -312,6 +312,12 @@ bool FolderItem::CopyFileTo(const FolderItem& dest) const {
       }
     }
   }
+  // The copy keeps the source's dates, as the file copies of the desktop the
+  // program was made for do (a file system that takes none leaves them new).
+  if (err == 0) {
+    const struct timespec times[2] = {src.st_atim, src.st_mtim};
+    (void)::futimens(out.fd, times);
+  }
   if (!out.Close() && err == 0) err = errno;
   if (err != 0) {
     // A half-written copy must not pass for the photo.

@@ -45,8 +45,9 @@ class FolderItem {
   // Deletes a file or an empty folder; false when it could not.
   bool Delete();
   bool CreateAsFolder();
-  // Copies a regular file into the folder dest (or to the file dest); false
-  // on failure, also when either side is not a regular file (a FIFO, a device).
+  // Copies a regular file into the folder dest (or to the file dest), which
+  // keeps the source's modification and access times; false on failure, also
+  // when either side is not a regular file (a FIFO, a device).
   bool CopyFileTo(const FolderItem& dest) const;
 
   Date ModificationDate() const;

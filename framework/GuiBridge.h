@@ -101,5 +101,22 @@ void NotifyMenuBarChanged();
 // Ends every cooperative thread still waiting (at shutdown).
 void StopAllThreads();
 
+// For a dialog of ours (a box, a chooser): the window active before it gets
+// the activation back when it closes. Left to the window manager, none may
+// get it, and the window the user came from stays inactive (its buttons faded).
+// Makes w the active window when it is shown (closing: the window going away).
+void GiveActivationTo(QWidget* w, QWidget* closing);
+
+class ActivationReturn {
+ public:
+  ActivationReturn();
+  ~ActivationReturn();
+  ActivationReturn(const ActivationReturn&) = delete;
+  ActivationReturn& operator=(const ActivationReturn&) = delete;
+
+ private:
+  QPointer<QWidget> before_;
+};
+
 }  // namespace internal
 }  // namespace fw

@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -45,8 +49,152 @@ void ForgetDeadActions() {
     it = (it->second.action && !it->second.item.expired()) ? std::next(it) : b.erase(it);
 }
 
+// The desktop's standard editing commands, by the names its menus give them:
+// an item of these names with no Action of its own is enabled only while a
+// text control that can do it has the focus, and then does it there.
+enum class EditCommand { None, Undo, Cut, Copy, Paste, Clear, SelectAll };
+
+EditCommand EditCommandOf(const MenuItem& item) {
+  if (item.IsSeparator()) return EditCommand::None;
+  static const std::map<std::string, EditCommand> names = {
+      {"EditUndo", EditCommand::Undo},   {"EditCut", EditCommand::Cut},     {"EditCopy", EditCommand::Copy},
+      {"EditPaste", EditCommand::Paste}, {"EditClear", EditCommand::Clear}, {"EditSelectAll", EditCommand::SelectAll}};
+  auto it = names.find(item.Name);
+  return it == names.end() ? EditCommand::None : it->second;
+}
+
+// The control with the keyboard focus: the application's, else that of the
+// active window (a window the platform has not activated yet keeps one too).
+QWidget* FocusedWidget() {
+  if (QWidget* w = QApplication::focusWidget()) return w;
+  QWidget* active = QApplication::activeWindow();
+  return active ? active->focusWidget() : nullptr;
+}
+
+bool ClipboardHasText() {
+  const QClipboard* clip = QGuiApplication::clipboard();
+  return clip && !clip->text().isEmpty();
+}
+
+// Whether the focused text control can do c now, and doing it when act is set.
+bool EditInFocus(EditCommand c, bool act) {
+  QWidget* w = FocusedWidget();
+  if (auto* line = qobject_cast<QLineEdit*>(w)) {
+    const bool writable = !line->isReadOnly(), shown = line->echoMode() == QLineEdit::Normal;
+    const bool selected = line->hasSelectedText();
+    switch (c) {
+      case EditCommand::Undo: if (!(writable && line->isUndoAvailable())) return false; if (act) line->undo(); return true;
+      case EditCommand::Cut: if (!(writable && shown && selected)) return false; if (act) line->cut(); return true;
+      case EditCommand::Copy: if (!(shown && selected)) return false; if (act) line->copy(); return true;
+      case EditCommand::Paste: if (!(writable && ClipboardHasText())) return false; if (act) line->paste(); return true;
+      case EditCommand::Clear: if (!(writable && selected)) return false; if (act) line->del(); return true;
+      case EditCommand::SelectAll: if (line->text().isEmpty()) return false; if (act) line->selectAll(); return true;
+      case EditCommand::None: return false;
+    }
+  }
+  QTextEdit* rich = qobject_cast<QTextEdit*>(w);
+  QPlainTextEdit* plain = qobject_cast<QPlainTextEdit*>(w);
+  if (!rich && !plain) return false;
+  const bool writable = rich ? !rich->isReadOnly() : !plain->isReadOnly();
+  QTextCursor cursor = rich ? rich->textCursor() : plain->textCursor();
+  QTextDocument* doc = rich ? rich->document() : plain->document();
+  const bool selected = cursor.hasSelection();
+  switch (c) {
+    case EditCommand::Undo:
+      if (!(writable && doc->isUndoAvailable())) return false;
+      if (act) rich ? rich->undo() : plain->undo();
+      return true;
+    case EditCommand::Cut:
+      if (!(writable && selected)) return false;
+      if (act) rich ? rich->cut() : plain->cut();
+      return true;
+    case EditCommand::Copy:
+      if (!selected) return false;
+      if (act) rich ? rich->copy() : plain->copy();
+      return true;
+    case EditCommand::Paste:
+      if (!(writable && (rich ? rich->canPaste() : plain->canPaste()))) return false;
+      if (act) rich ? rich->paste() : plain->paste();
+      return true;
+    case EditCommand::Clear:
+      if (!(writable && selected)) return false;
+      if (act) {
+        cursor.removeSelectedText();
+        rich ? rich->setTextCursor(cursor) : plain->setTextCursor(cursor);
+      }
+      return true;
+    case EditCommand::SelectAll:
+      if (doc->isEmpty()) return false;
+      if (act) rich ? rich->selectAll() : plain->selectAll();
+      return true;
+    case EditCommand::None: break;
+  }
+  return false;
+}
+
+void ApplyToAllBuilt();
+
+// Follows the focus and what the focused text control holds, so the standard
+// items' enabled state is always that of the moment.
+class EditCommandWatcher : public QObject {
+ public:
+  static void Start() {
+    static EditCommandWatcher* watcher = nullptr;
+    if (watcher || !QApplication::instance()) return;
+    watcher = new EditCommandWatcher;
+    watcher->setParent(QApplication::instance());
+    QObject::connect(qApp, &QApplication::focusChanged, watcher, [](QWidget*, QWidget* now) { Watch(now); });
+    // Before a key is matched against the shortcuts, the items are brought up to date.
+    QApplication::instance()->installEventFilter(watcher);
+    if (QClipboard* clip = QGuiApplication::clipboard())
+      QObject::connect(clip, &QClipboard::dataChanged, watcher, [] { ApplyToAllBuilt(); });
+  }
+
+  // The control Watch follows, so a focus that came without a focus event is taken up too.
+  static QPointer<QWidget>& Watched() {
+    static QPointer<QWidget> w;
+    return w;
+  }
+
+  static void Refresh() {
+    QWidget* now = FocusedWidget();
+    if (now != Watched().data()) Watch(now);
+    else ApplyToAllBuilt();
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::ShortcutOverride) Refresh();
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  static void Watch(QWidget* w) {
+    Watched() = w;
+    static QMetaObject::Connection links[3];
+    for (auto& l : links) QObject::disconnect(l);
+    auto refresh = [] { ApplyToAllBuilt(); };
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+      links[0] = QObject::connect(line, &QLineEdit::selectionChanged, line, refresh);
+      links[1] = QObject::connect(line, &QLineEdit::textChanged, line, refresh);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
+      links[0] = QObject::connect(rich, &QTextEdit::selectionChanged, rich, refresh);
+      links[1] = QObject::connect(rich, &QTextEdit::textChanged, rich, refresh);
+      links[2] = QObject::connect(rich, &QTextEdit::undoAvailable, rich, refresh);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+      links[0] = QObject::connect(plain, &QPlainTextEdit::selectionChanged, plain, refresh);
+      links[1] = QObject::connect(plain, &QPlainTextEdit::textChanged, plain, refresh);
+      links[2] = QObject::connect(plain, &QPlainTextEdit::undoAvailable, plain, refresh);
+    }
+    ApplyToAllBuilt();
+  }
+};
+
+void RefreshEditCommands() { EditCommandWatcher::Refresh(); }
+
 void Apply(const MenuItem& item, QAction* a) {
-  a->setEnabled(item.Enabled());
+  const EditCommand edit = item.Action ? EditCommand::None : EditCommandOf(item);
+  a->setEnabled(item.Enabled() && (edit == EditCommand::None || EditInFocus(edit, false)));
   a->setCheckable(MenuItemAccess::Checkable(item));
   a->setChecked(item.Checked());
 }
@@ -56,6 +204,13 @@ void ApplyToBuilt(const MenuItem& item) {
   for (auto it = range.first; it != range.second; ++it) {
     QAction* a = it->second.action.data();
     if (a && it->second.item.lock().get() == &item) Apply(item, a);
+  }
+}
+
+void ApplyToAllBuilt() {
+  for (auto& [item, built] : Built()) {
+    auto live = built.item.lock();
+    if (live && built.action && EditCommandOf(*live) != EditCommand::None) Apply(*live, built.action.data());
   }
 }
 
@@ -145,7 +300,10 @@ void Pick(const std::weak_ptr<MenuItem>& weak) {
   QTimer::singleShot(0, QCoreApplication::instance(), [weak] {
     auto it = weak.lock();
     if (!it || !it->Enabled()) return;
-    if (it->Action) {
+    if (const EditCommand edit = it->Action ? EditCommand::None : EditCommandOf(*it); edit != EditCommand::None) {
+      EditInFocus(edit, true);
+      ApplyToAllBuilt();
+    } else if (it->Action) {
       // A copy: the action may replace itself.
       auto action = it->Action;
       action();
@@ -206,6 +364,7 @@ std::map<int, MenuBarListener>& Listeners() {
 
 QMenuBar* BuildMenuBar(const MenuBar& bar, QWidget* parent) {
   ForgetDeadActions();
+  EditCommandWatcher::Start();
   auto* qbar = new QMenuBar(parent);
   qbar->setNativeMenuBar(false);
   for (const auto& menu : bar.Menus) {
@@ -213,6 +372,7 @@ QMenuBar* BuildMenuBar(const MenuBar& bar, QWidget* parent) {
     QMenu* m = qbar->addMenu(ToQ(menu->Text));
     Bind(menu, m->menuAction());
     FillMenu(m, *menu);
+    QObject::connect(m, &QMenu::aboutToShow, m, [] { RefreshEditCommands(); });
   }
   return qbar;
 }
@@ -271,6 +431,8 @@ QMenu* HolderOf(QAction* a, int* index) {
 }  // namespace
 
 ShownMenuItem ShownItem(Window& w, const std::string& name) {
+  // As the menu shows it when it opens.
+  RefreshEditCommands();
   ShownMenuItem shown;
   QAction* a = ActionOf(w, name);
   if (!a) return shown;
@@ -285,6 +447,7 @@ ShownMenuItem ShownItem(Window& w, const std::string& name) {
 }
 
 bool PickMenuItem(Window& w, const std::string& name) {
+  RefreshEditCommands();  // the menu opens before the pick
   QAction* a = ActionOf(w, name);
   if (!a || a->isSeparator() || !a->isEnabled() || a->menu()) return false;
   a->trigger();

@@ -25,7 +25,10 @@ class MenuItem {
   // e.g. "Ctrl+R"; the Mac's "Cmd+R" is taken as "Ctrl+R" (DesktopShortcut).
   std::string Shortcut;
   // Runs from the event loop once the pick is over (the menu has closed).
-  // A Quit item without one quits the application.
+  // A Quit item without one quits the application. Items named EditUndo,
+  // EditCut, EditCopy, EditPaste, EditClear and EditSelectAll without one are
+  // the desktop's editing commands: enabled only while a text control that
+  // can do it has the focus, and then done there.
   std::function<void()> Action;
   std::vector<Ref<MenuItem>> Items;  // a submenu or a menu's items
 

@@ -1,10 +1,14 @@
 #include "framework/MsgBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <utility>
 
 #include "framework/DialogScript.h"
+#include "framework/GuiBridge.h"
 #include "framework/QtBridge.h"
 
 namespace fw {
@@ -20,10 +24,26 @@ QMessageBox::Icon ToQIcon(DialogIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+std::function<void(const testing::RealBox&)>& Inspector() {
+  static auto* inspect = new std::function<void(const testing::RealBox&)>;
+  return *inspect;
+}
+
+// The window manager writes the title in the box's frame beside its icon and
+// buttons; a box narrower than that shows it cut ("Ke... to").
+constexpr int kFrameButtonsRoom = 140;
+
+int TitleRoom(const QString& title) {
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(title) + kFrameButtonsRoom;
+}
+
 // The real dialog; runs a nested event loop (on a thread's stack when shown from one).
 int ShowBox(const std::string& message, const std::string& explanation,
             const std::vector<std::string>& buttons, QMessageBox::Icon icon, int defaultButton = 0) {
   if (!QApplication::instance()) return buttons.empty() ? -1 : 0;
+  internal::ActivationReturn back;
   QMessageBox box(QApplication::activeWindow());
   box.setIcon(icon);
   box.setText(internal::ToQ(message));
@@ -38,6 +58,20 @@ int ShowBox(const std::string& message, const std::string& explanation,
     if (static_cast<int>(i) == defaultButton) box.setDefaultButton(b);
   }
   if (made.empty()) box.addButton(QMessageBox::Ok);
+  // Untitled, the box takes the program's name as its title: it is made wide
+  // enough to show all of it.
+  const QString title = box.windowTitle().isEmpty() ? QCoreApplication::applicationName() : box.windowTitle();
+  box.setWindowTitle(title);
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(TitleRoom(title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                  1, grid->columnCount());
+  if (auto inspect = std::exchange(Inspector(), nullptr)) {
+    box.show();
+    QCoreApplication::processEvents();
+    inspect({internal::FromQ(title), internal::FromQ(box.text()), box.width(), TitleRoom(title)});
+    box.close();
+    return made.empty() ? 0 : -1;
+  }
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
   for (size_t i = 0; i < made.size(); ++i)
@@ -65,5 +99,9 @@ int MessageDialog(const std::string& message, const std::string& explanation,
 bool AskYesNo(const std::string& message, const std::string& explanation) {
   return MessageDialog(message, explanation, {"Yes", "No"}, DialogIcon::Caution) == 0;
 }
+
+namespace testing {
+void InspectNextRealBox(std::function<void(const RealBox&)> inspect) { Inspector() = std::move(inspect); }
+}  // namespace testing
 
 }  // namespace fw

@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes and questions. They go through a presenter that tests script
 // (fw::testing::DialogScript), so no test ever blocks on a dialog.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,20 @@ int MessageDialog(const std::string& message, const std::string& explanation,
 
 // Yes/No with a caution icon; true only for Yes.
 bool AskYesNo(const std::string& message, const std::string& explanation = "");
+
+namespace testing {
+// A real box as it comes up (not one the dialog script answers): the title
+// the window manager writes in its frame, its text, its width and the width
+// its title needs beside the frame's buttons.
+struct RealBox {
+  std::string title;
+  std::string text;
+  int width = 0;
+  int titleRoom = 0;
+};
+// The next real box is laid out and shown to inspect, then closed at once
+// (as dismissed) instead of waiting for the user.
+void InspectNextRealBox(std::function<void(const RealBox&)> inspect);
+}  // namespace testing
 
 }  // namespace fw

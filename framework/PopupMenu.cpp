@@ -15,6 +15,11 @@ PopupMenu::PopupMenu(Window& parent, int left, int top, int width, int height)
     : Control(parent, left, top, width, height) {
   if (auto* box = internal::MakeControlWidget<QComboBox>(parent)) {
     QObject::connect(box, &QComboBox::currentIndexChanged, box, [this](int i) { SetListIndex(i); });
+    // A choice made, the menu keeps no keyboard focus, as on the desktop the
+    // program was made for: the window's key handling gets the keys again.
+    QObject::connect(box, &QComboBox::activated, box, [box](int) {
+      if (box->hasFocus()) box->clearFocus();
+    });
     internal::PassArrowKeysToWindow(box);
     SetImpl(std::make_unique<Impl>(box));
   }

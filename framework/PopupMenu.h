@@ -8,6 +8,7 @@
 namespace fw {
 
 // A pop-up menu of text rows; ListIndex is the chosen row, -1 for none.
+// After the user's choice it gives up the keyboard focus.
 class PopupMenu : public Control {
  public:
   PopupMenu(Window& parent, int left, int top, int width, int height);

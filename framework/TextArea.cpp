@@ -19,6 +19,20 @@ namespace fw {
 
 namespace {
 
+// Text the program puts in is no step the user can undo (undoing would take
+// out the ReadMe or the log); what the user types stays undoable after it.
+class NotUndoable {
+ public:
+  explicit NotUndoable(QTextDocument* doc) : doc_(doc), was_(doc->isUndoRedoEnabled()) { doc_->setUndoRedoEnabled(false); }
+  ~NotUndoable() { doc_->setUndoRedoEnabled(was_); }
+  NotUndoable(const NotUndoable&) = delete;
+  NotUndoable& operator=(const NotUndoable&) = delete;
+
+ private:
+  QTextDocument* doc_;
+  bool was_;
+};
+
 // ReadOnly is a plain field: the widget picks it up whenever it is about to be used.
 class TextEdit : public QTextEdit {
  public:
@@ -174,6 +188,7 @@ void TextArea::SetText(const std::string& t) {
     edit->setReadOnly(ReadOnly);
     {
       QSignalBlocker block(edit);
+      NotUndoable byProgram(edit->document());
       edit->setPlainText(internal::ToQ(t));
       // The document keeps the last run's format for new text otherwise.
       QTextCursor all(edit->document());
@@ -199,6 +214,7 @@ void TextArea::AppendText(const std::string& t) {
   edit->setReadOnly(ReadOnly);
   {
     QSignalBlocker block(edit);
+    NotUndoable byProgram(edit->document());
     // Inserted at the end, not append(): that would start a new paragraph.
     QTextCursor c(edit->document());
     c.movePosition(QTextCursor::End);
@@ -245,6 +261,7 @@ void TextArea::InsertText(const std::string& t) {
     return;
   }
   Native& n = *native_;
+  NotUndoable byProgram(n.edit->document());
   if (!n.formatMade || !(n.formatStyle == style_)) {
     const int dpi = n.edit->logicalDpiY();
     n.format = MakeFormat(style_, dpi > 0 ? 72.0 / dpi : 1.0);

@@ -55,32 +55,66 @@ std::string MountSourceAt(const std::string& mountinfo, const std::string& mount
 
 }  // namespace internal
 
-int UnmountVolumeAt(const std::string& mountPoint) {
+namespace internal {
+
+std::string UnmountServiceAnswer(int exitStatus, const std::string& output) {
+  // Its message, on one line: udisks wraps the D-Bus error in a few lines.
+  std::string text;
+  bool blank = false;
+  for (char c : output) {
+    const bool space = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+    if (space) {
+      blank = !text.empty();
+      continue;
+    }
+    if (blank) text += ' ';
+    blank = false;
+    text += c;
+  }
+  if (text.size() > 300) text = text.substr(0, 297) + "...";
+  if (text.empty()) return "The unmount service (udisksctl) refused with status " + std::to_string(exitStatus) + ".";
+  return "The unmount service (udisksctl) answered: " + text;
+}
+
+}  // namespace internal
+
+int UnmountVolumeAt(const std::string& mountPoint, std::string* why) {
+  auto refuse = [why](int code, const std::string& words) {
+    if (why) *why = words;
+    return code;
+  };
+  const std::string noDisk = "There is no mounted disk at " + (mountPoint.empty() ? std::string("that place") : mountPoint) + ".";
   const std::string point = Canonical(mountPoint);
-  if (point.empty()) return kNoSuchVolume;
+  if (point.empty()) return refuse(kNoSuchVolume, noDisk);
   std::ifstream in("/proc/self/mountinfo");
-  if (!in) return kNoSuchVolume;
+  if (!in) return refuse(kNoSuchVolume, "The list of mounted disks (/proc/self/mountinfo) cannot be read.");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   bool found = false;
   const std::string device = internal::MountSourceAt(text, point, found);
-  if (!found) return kNoSuchVolume;
+  if (!found) return refuse(kNoSuchVolume, noDisk);
   // udisks unmounts block devices only; a memory or kernel file system is
   // nothing a user ejects.
-  if (device.rfind("/dev/", 0) != 0) return kUnmountIOError;
+  if (device.rfind("/dev/", 0) != 0)
+    return refuse(kUnmountIOError, "What is mounted at " + mountPoint + " (" + device + ") is no disk that can be ejected.");
 
   QProcess udisks;
   udisks.setProcessChannelMode(QProcess::MergedChannels);
   udisks.start(QStringLiteral("udisksctl"),
                QStringList{QStringLiteral("unmount"), QStringLiteral("--no-user-interaction"),
                            QStringLiteral("-b"), internal::ToQ(device)});
-  if (!udisks.waitForStarted(kStartLimitMs)) return kUnmountIOError;
+  if (!udisks.waitForStarted(kStartLimitMs))
+    return refuse(kUnmountIOError, "The unmount service cannot be asked: udisksctl (of the udisks2 package) is not there.");
   if (!udisks.waitForFinished(kFinishLimitMs)) {
     udisks.kill();
     udisks.waitForFinished(kStartLimitMs);
-    return kUnmountIOError;
+    return refuse(kUnmountIOError, "The unmount service gave no answer within " + std::to_string(kFinishLimitMs / 1000) +
+                                       " seconds.");
   }
-  if (udisks.exitStatus() != QProcess::NormalExit) return kUnmountIOError;
-  return udisks.exitCode();
+  if (udisks.exitStatus() != QProcess::NormalExit)
+    return refuse(kUnmountIOError, "The unmount service (udisksctl) stopped without an answer.");
+  const int status = udisks.exitCode();
+  if (status != 0 && why) *why = internal::UnmountServiceAnswer(status, internal::FromQ(QString::fromLocal8Bit(udisks.readAll())));
+  return status;
 }
 
 }  // namespace fw

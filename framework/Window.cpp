@@ -268,6 +268,34 @@ Window::~Window() {
 Window::Impl& Window::impl() { return *impl_; }
 
 namespace internal {
+ActivationReturn::ActivationReturn() : before_(QApplication::activeWindow()) {}
+
+void GiveActivationTo(QWidget* w, QWidget* closing) {
+  if (!w || !w->isVisible()) return;
+  // Asked of the window manager also when we believe w active already: the
+  // focus it held went with the closed window.
+  w->activateWindow();
+  // The window manager may have kept the focus on w all along and tells
+  // nothing new; then our own view must follow, or w stays inactive.
+  QWidget* now = QApplication::activeWindow();
+  if (!now || now == closing || !now->isVisible()) {
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(w);
+    QT_WARNING_POP
+  }
+  // The window manager may take up the closed window's going after our
+  // request and hand the focus to nobody: ask once more when it is done.
+  QPointer<QWidget> later(w);
+  QTimer::singleShot(150, w, [later] {
+    QWidget* active = QApplication::activeWindow();
+    if (!later || !later->isVisible() || (active && active != later.data() && active->isVisible())) return;
+    later->activateWindow();
+  });
+}
+
+ActivationReturn::~ActivationReturn() { GiveActivationTo(before_.data(), nullptr); }
+
 QWidget* ContentWidget(Window& w) {
   auto* f = w.impl().frame.data();
   return f ? f->content : nullptr;
@@ -484,7 +512,16 @@ void Window::Close() {
   if (opened_) Event_Close();
   if (impl_->modalLoop) impl_->modalLoop->quit();
   if (WindowWidget* f = impl_->frame.data()) {
+    // The window behind takes the activation back, as it does when a sheet
+    // or dialog closes on the desktop the program was made for; left to the
+    // window manager, no window may get it, and the one behind stays inactive.
+    QWidget* behind = nullptr;
+    if (f->isActiveWindow() || !QApplication::activeWindow()) {
+      if (f->parentWidget()) behind = f->parentWidget()->window();
+      else if (gMenuHost && gMenuHost != this && gMenuHost->impl_->frame) behind = gMenuHost->impl_->frame.data();
+    }
     f->hide();
+    internal::GiveActivationTo(behind, f);
     if (f->parentWidget()) f->setParent(nullptr, f->windowFlags());
     if (gMenuHost == this) {
       gMenuHost = nullptr;
@@ -614,6 +651,16 @@ std::shared_ptr<Picture> ScreenShot(Window& w) {
   if (!screen) return nullptr;
   QWidget* c = f->content;
   QPixmap shot = screen->grabWindow(f->winId(), c->x(), c->y(), c->width(), c->height());
+  if (shot.isNull()) return nullptr;
+  return internal::PictureFromImage(shot.toImage());
+}
+
+std::shared_ptr<Picture> RepaintedShot(Window& w) {
+  WindowWidget* f = w.impl().frame.data();
+  if (!f || !f->isVisible() || !f->content) return nullptr;
+  // Pending geometry and visibility first, as a repaint of the screen would.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QPixmap shot = f->content->grab();
   if (shot.isNull()) return nullptr;
   return internal::PictureFromImage(shot.toImage());
 }

@@ -149,6 +149,10 @@ void Activate(Window& w);
 // What the screen shows of the window's content now (without painting it
 // again); nullptr while it is not shown.
 std::shared_ptr<Picture> ScreenShot(Window& w);
+// What the window's content shows after a full erase and repaint: its own
+// background and painting, then every control painted afresh over it, into
+// a new picture (the screen is left as it is); nullptr while it is not shown.
+std::shared_ptr<Picture> RepaintedShot(Window& w);
 }  // namespace testing
 
 // Live implicit instances, so that the runtime can drop those still open at

@@ -8,6 +8,7 @@
 #include "framework/BinaryStream.h"
 #include "framework/Graphics.h"
 #include "framework/Launcher.h"
+#include "framework/MsgBox.h"
 #include "rtf/RtfParser.h"
 
 bool TroubleshootingWindow::UsableReadMe(const fw::Ref<fw::FolderItem>& f) {
@@ -130,6 +131,10 @@ void TroubleshootingWindow::PushButton1_Action() { Close(); }
 
 void TroubleshootingWindow::OpenReadmeButton_Action() {
   if (!UsableReadMe(readMef)) return;
-  fw::Launch(*readMef, true);
+  if (!fw::Launch(*readMef, true)) {
+    // Nothing on this desktop opens it: say where it is, and keep it shown here.
+    fw::MsgBox("The ReadMe could not be opened. It is the file:\r\r" + readMef->NativePath());
+    return;
+  }
   Close();
 }

@@ -196,13 +196,36 @@ def album_icon():
     return c
 
 
+# The toolbar pictures are solid: a light tile carries each drawing, and no
+# part of it is as light as the button's shape rule takes for transparent
+# (all three channels 245 or more), so the whole visible icon takes the click
+# and shows the darker mouse-over and pressed looks.
+TILE = (226, 231, 238, 255)
+TILE_EDGE = (196, 204, 214, 255)
+PAPER = (240, 244, 250, 255)
+
+
+def tile(c):
+    def rounded(x0, y0, x1, y1, r):
+        def inside(x, y):
+            if not (x0 <= x < x1 and y0 <= y < y1):
+                return False
+            cx = min(max(x, x0 + r), x1 - r)
+            cy = min(max(y, y0 + r), y1 - r)
+            return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+        return inside
+    c.fill(rounded(0, 0, 32, 32, 7), TILE_EDGE)
+    c.fill(rounded(1, 1, 31, 31, 6), TILE)
+
+
 def toolbar(kind):
     c = Canvas(32, 32)
+    tile(c)
     if kind == "copy":
         c.rect(5, 3, 21, 23, GREY)
-        c.rect(6, 4, 20, 22, WHITE)
+        c.rect(6, 4, 20, 22, PAPER)
         c.rect(11, 9, 27, 29, BLUE)
-        c.rect(12, 10, 26, 28, WHITE)
+        c.rect(12, 10, 26, 28, PAPER)
         c.line(19, 13, 19, 24, 2.5, GREEN)
         c.poly([(14.5, 20), (23.5, 20), (19, 26)], GREEN)
     elif kind == "eject":
@@ -210,15 +233,15 @@ def toolbar(kind):
         c.rect(4, 23, 28, 27, DARK)
     elif kind == "refresh":
         c.ring(16, 16, 8, 12, GREEN)
-        c.rect(16, 2, 30, 16, (255, 255, 255, 0))
+        c.fill(lambda x, y: x >= 16 and y <= 16 and 64 <= (x - 16) ** 2 + (y - 16) ** 2 <= 144, TILE)
         c.fill(lambda x, y: x >= 16 and y <= 16 and (x - 16) ** 2 + (y - 16) ** 2 <= 144 and (x - 16) ** 2 + (y - 16) ** 2 >= 64 and y > 16 - (x - 16) * 0.2, GREEN)
-        c.poly([(14, 0), (22, 6), (14, 12)], GREEN)
+        c.poly([(14, 1), (22, 6), (14, 11)], GREEN)
     elif kind == "setting":
         for i in range(8):
             a = i * math.pi / 4
             c.line(16, 16, 16 + 13 * math.cos(a), 16 + 13 * math.sin(a), 5, GREY)
         c.circle(16, 16, 10, GREY)
-        c.circle(16, 16, 4.5, WHITE)
+        c.circle(16, 16, 4.5, TILE)
     return c
 
 

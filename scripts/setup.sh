@@ -15,6 +15,7 @@ PACKAGES=(
   libgpod-dev libgdk-pixbuf-2.0-dev
   qt6-wayland
   fonts-dejavu-core
+  xvfb openbox libxtst-dev
 )
 # Extra packages to ensure as well (space separated); for trying this script out.
 read -r -a extra <<<"${KESTROVA_SETUP_EXTRA:-}"

@@ -8,7 +8,8 @@
 
 namespace {
 
-// 2012-03-29 17:30:24, the date of the release build.
+// 2012-03-29 17:30:24: the date that goes with this version, fixed with
+// it; not the day this copy was built.
 constexpr double kReleaseBuildSeconds = 3415887024.0;
 
 fw::Date& StoredBuildDate() {
@@ -65,7 +66,8 @@ fw::Date AboutBox::BuildDate() { return StoredBuildDate(); }
 
 void AboutBox::Event_Open() {
   if (auto* app = fw::Application::Instance()) VersionNumber.SetText(app->LongVersion());
-  BuildDateStatic.SetText(BuildDate().AbbreviatedDate());
+  // Said for what it is: a date alone under the version reads as the build's.
+  BuildDateStatic.SetText("Version date: " + BuildDate().AbbreviatedDate());
 }
 
 void AboutBox::Canvas2_Paint(fw::Graphics& g) {

@@ -1,5 +1,5 @@
 #pragma once
-// The About box: icon, name, version, build date and the maker's lines. It
+// The About box: icon, name, version, the version's date and the maker's lines. It
 // has no buttons; a mouse press, Escape or Return closes it.
 #include <string>
 
@@ -20,8 +20,10 @@ class AboutBox : public fw::Window {
   static AboutBox& Instance();
   static bool Exists();
 
-  // The build date the box shows. ui cannot reach the application object's
-  // own, so the program hands it in at start; until then the release build's.
+  // The date the box shows as the version's ("Version date: "): the
+  // application object's BuildDate, fixed with the version, not the day this
+  // copy was built. ui cannot reach the application object, so the program
+  // hands it in at start; until then the same fixed date.
   static void SetBuildDate(const fw::Date& d);
   static fw::Date BuildDate();
 

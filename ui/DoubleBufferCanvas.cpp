@@ -15,7 +15,11 @@ void DoubleBufferCanvas::Event_Open() {
   int32_t version = 0;
   // The buffer is for systems before 10.0; a query that fails leaves it off.
   if (fw::System::Gestalt("sysv", version)) mDoubleBuffer = version < 0x1000;
-  if (mDoubleBuffer) EraseBackground = false;
+  if (mDoubleBuffer) {
+    // The buffer covers the whole control: nothing of the window need show under it.
+    EraseBackground = false;
+    SetOpaque(true);
+  }
   if (Open) Open();
 }
 

@@ -78,9 +78,11 @@ void MainWindow::EjectButton_Action() {
       const int k = VolumePopup.ListIndex();
       std::string path;
       if (k >= 0 && k <= Module1::aAvailableiPodPaths.UBound()) path = Module1::aAvailableiPodPaths(k);
-      const int32_t result = UnmountVolume::FSUnmountVolumeAt(path);
+      std::string why;
+      const int32_t result = UnmountVolume::FSUnmountVolumeAt(path, &why);
       if (result != 0) {
-        fw::MsgBox("Mac OS Error\r\rError number: " + std::to_string(result));
+        // The code alone tells the user nothing: the reason follows on its own line.
+        fw::MsgBox("Mac OS Error\r\rError number: " + std::to_string(result) + (why.empty() ? "" : "\r" + why));
         return;
       }
       RefreshAction();

@@ -81,7 +81,9 @@ bool MainWindow::_EditPreferences_Action() {
 }
 
 bool MainWindow::_HelpVisitTolvane_Action() {
-  fw::ShowURL("https://" + Module1::MakerWebHost() + "/");
+  const std::string address = "https://" + Module1::MakerWebHost() + "/";
+  // A desktop without a browser refuses it: the user gets the address to open by hand.
+  if (!fw::ShowURL(address)) fw::MsgBox("The web site could not be opened. It can be found at:\r\r" + address);
   return false;
 }
 
@@ -97,9 +99,11 @@ bool MainWindow::_FileRefresh_Action() {
 
 bool MainWindow::_HelpOpenReadMe_Action() {
   auto file = ReadMeFile();
-  if (file)
-    fw::Launch(*file, true);
-  else
+  if (file) {
+    // A desktop with no application for it refuses it: the user gets its place.
+    if (!fw::Launch(*file, true))
+      fw::MsgBox("The ReadMe could not be opened. It is the file:\r\r" + file->NativePath());
+  } else
     fw::MsgBox("The ReadMe is not contained in the same folder as " + Module1::kApplicationName() +
                ". Please put the ReadMe back for this function to operate properly.");
   return false;

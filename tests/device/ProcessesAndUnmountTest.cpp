@@ -1,8 +1,11 @@
 // The layer's process stopper and unmount, as the device code uses them.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "framework/Processes.h"
@@ -90,13 +93,47 @@ TEST(UnmountTest, MountSourcesComeFromTheVisibleMount) {
 
 TEST(UnmountTest, WhatIsNoRemovableVolumeFailsWithoutRunningAnything) {
   const std::string dir = fixtures::MakeTempFolder("kp-unmount");
-  EXPECT_EQ(fw::UnmountVolumeAt(dir), fw::kNoSuchVolume);
-  EXPECT_EQ(fw::UnmountVolumeAt(dir + "/missing"), fw::kNoSuchVolume);
-  EXPECT_EQ(fw::UnmountVolumeAt(""), fw::kNoSuchVolume);
-  EXPECT_EQ(fw::UnmountVolumeAt("relative/path"), fw::kNoSuchVolume);
+  // A stand-in for the unmount service that notes every call: none may come,
+  // so a place that is no disk is answered at once.
+  const std::string bin = dir + "/bin", called = dir + "/called";
+  fixtures::WriteFile(bin + "/udisksctl", "#!/bin/sh\necho \"$@\" >> '" + called + "'\nexit 1\n");
+  std::filesystem::permissions(bin + "/udisksctl", std::filesystem::perms::owner_all);
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  ::setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+  struct Case {
+    std::string place;
+    int code;
+    std::string why;
+  };
+  const Case cases[] = {
+      {dir, fw::kNoSuchVolume, "There is no mounted disk at " + dir + "."},
+      {dir + "/missing", fw::kNoSuchVolume, "There is no mounted disk at " + dir + "/missing."},
+      {"", fw::kNoSuchVolume, "There is no mounted disk at that place."},
+      {"relative/path", fw::kNoSuchVolume, "There is no mounted disk at relative/path."},
+      // A mount point with no block device under it.
+      {"/proc", fw::kUnmountIOError, "What is mounted at /proc (proc) is no disk that can be ejected."},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_EQ(fw::UnmountVolumeAt(c.place, &why), c.code) << c.place;
+    EXPECT_EQ(why, c.why);
+  }
+  ::setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_FALSE(std::filesystem::exists(called));
   fixtures::RemoveTree(dir);
-  // A mount point with no block device under it.
-  EXPECT_EQ(fw::UnmountVolumeAt("/proc"), fw::kUnmountIOError);
+}
+
+// What the unmount service printed becomes one line of words.
+TEST(UnmountTest, TheServicesRefusalInWords) {
+  EXPECT_EQ(fw::internal::UnmountServiceAnswer(
+                1, "Error unmounting /dev/sdb1: GDBus.Error:org.freedesktop.UDisks2.Error.DeviceBusy:\n"
+                   "  Error unmounting /dev/sdb1: target is busy\n"),
+            "The unmount service (udisksctl) answered: Error unmounting /dev/sdb1: "
+            "GDBus.Error:org.freedesktop.UDisks2.Error.DeviceBusy: Error unmounting /dev/sdb1: target is busy");
+  EXPECT_EQ(fw::internal::UnmountServiceAnswer(3, "\n  \n"), "The unmount service (udisksctl) refused with status 3.");
+  const std::string longAnswer = fw::internal::UnmountServiceAnswer(1, std::string(1000, 'x'));
+  EXPECT_LT(longAnswer.size(), 400u);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "export/CopyRun.h"
 #include "export/ExportedPhotoFile.h"
 #include "export/TemporaryFetchFile.h"
+#include "framework/Date.h"
+#include "framework/FolderItem.h"
 #include "framework/Picture.h"
 #include "framework/Thread.h"
 #include "tests/common/FnThread.h"
@@ -245,6 +247,26 @@ TEST_F(CopyRunTest, CopiesAnOriginalByteForByteUnderItsOwnCleanedName) {
   again.CopyAll(1);
   EXPECT_EQ(fixtures::ReadFile(Out("IMG_1_.JPG")), "kept");
   EXPECT_EQ(again.Count(SaveOutcome::FileWasThere), 1);
+}
+
+// Without "Use Digitized Date" an original gets no date of its own: it keeps
+// the date of its file on the iPod, as the copy of the desktop the program
+// was made for did, never the time of the copy.
+TEST_F(CopyRunTest, AnOriginalKeepsTheDateOfItsFileUnlessTheDigitizedDateIsAsked) {
+  ScreenPhotos(1);
+  OneAlbum(vol, 1);
+  vol.PutOriginal(0, "Full Resolution:2006:IMG_0001.JPG", "original bytes");
+  const fw::Date onTheiPod(3220000000.0);  // 2006-01-13
+  ASSERT_TRUE(fw::FolderItem(vol.photos + "/Full Resolution/2006/IMG_0001.JPG").SetModificationDate(onTheiPod));
+  for (bool digitized : {false, true}) {
+    SCOPED_TRACE(digitized);
+    fixtures::RemoveTree(Out("IMG_0001.JPG"));
+    Module1::useDigiDate = digitized;
+    CopyRun run(Dest());
+    run.CopyAll(1);
+    const int64_t want = digitized ? ExportedPhotoFile::PhotoDate(0, true).ToUnixTime() : onTheiPod.ToUnixTime();
+    EXPECT_EQ(ModificationTime(Out("IMG_0001.JPG")), want);
+  }
 }
 
 TEST_F(CopyRunTest, AnOriginalMissingFromTheVolumeLetsTheOtherVersionsDecide) {

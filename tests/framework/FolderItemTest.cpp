@@ -226,6 +226,21 @@ TEST_F(FolderItemTest, CopyFileToAFileOrIntoAFolder) {
   EXPECT_EQ(fwtest::ReadFile(dir_ / "src"), bytes);
 }
 
+// A copy keeps the source's date, not the time of the copy, into a new file
+// and over an old one alike.
+TEST_F(FolderItemTest, CopyFileToKeepsTheSourcesModificationTime) {
+  fwtest::WriteFile(dir_ / "src", "photo");
+  fwtest::WriteFile(dir_ / "old", "an older file");
+  auto src = Item("src");
+  const fw::Date taken(3250000000.0);  // 2006, in seconds since 1904
+  ASSERT_TRUE(src.SetModificationDate(taken));
+  for (const char* target : {"new", "old"}) {
+    SCOPED_TRACE(target);
+    ASSERT_TRUE(src.CopyFileTo(Item(target)));
+    EXPECT_EQ(Item(target).ModificationDate().ToUnixTime(), taken.ToUnixTime());
+  }
+}
+
 TEST_F(FolderItemTest, CopyFileToFailsWithoutHarm) {
   const std::string bytes = "original";
   fwtest::WriteFile(dir_ / "src", bytes);

@@ -143,9 +143,23 @@ TEST_F(CanvasEvents, RefreshIsHarmlessHiddenAndInsidePaint) {
   EXPECT_EQ(paints, hidden);
 }
 
-// What stays on screen: Refresh paints over the last paint, Refresh(true)
-// and the window's Refresh erase first.
-TEST_F(CanvasEvents, RefreshKeepsTheScreenUnlessErasing) {
+// What stays on screen. The window is composited: a repaint, erased or not,
+// never leaves the last paint under the new one; what the canvas does not
+// paint shows the window's own painting. An opaque canvas is drawn over
+// nothing, so its last paint stays where it does not paint again.
+class GreenWindow : public fw::Window {
+ protected:
+  void Event_Paint(fw::Graphics& g) override {
+    g.ForeColor = fw::RGB(0, 200, 0);
+    g.FillRect(0, 0, Width(), Height());
+  }
+};
+
+TEST(CanvasScreen, RepaintShowsWhatLiesUnderWhereThePaintLeavesPixelsAlone) {
+  GreenWindow win;
+  win.SetWidth(300);
+  win.SetHeight(200);
+  fw::Canvas canvas(win, 50, 40, 100, 60);
   canvas.EraseBackground = false;
   bool full = true;
   canvas.Paint = [&](fw::Graphics& g) {
@@ -153,25 +167,43 @@ TEST_F(CanvasEvents, RefreshKeepsTheScreenUnlessErasing) {
     if (full) g.FillRect(0, 0, 100, 60);
     else g.FillRect(0, 0, 5, 5);
   };
+  win.Open();
+  fw::Thread::Sleep(1);
   auto pixelAt = [&](int x, int y) {
     auto shot = fw::testing::ScreenShot(win);
     return shot ? shot->RGBSurface().Pixel(x, y) : fw::RGB(1, 2, 3);
   };
+  const fw::Color green = fw::RGB(0, 200, 0), red = fw::RGB(255, 0, 0);
   canvas.Refresh();
-  ASSERT_EQ(pixelAt(50 + 90, 40 + 50), fw::RGB(255, 0, 0));
+  ASSERT_EQ(pixelAt(50 + 90, 40 + 50), red);
   full = false;
-  canvas.Refresh();
-  EXPECT_EQ(pixelAt(50 + 90, 40 + 50), fw::RGB(255, 0, 0));  // kept
-  EXPECT_EQ(pixelAt(50 + 2, 40 + 2), fw::RGB(255, 0, 0));
-  canvas.Refresh(true);
-  EXPECT_NE(pixelAt(50 + 90, 40 + 50), fw::RGB(255, 0, 0));  // erased
-  EXPECT_EQ(pixelAt(50 + 2, 40 + 2), fw::RGB(255, 0, 0));
+  canvas.Refresh();  // without erasing: the window shows where nothing is painted
+  EXPECT_EQ(pixelAt(50 + 90, 40 + 50), green);
+  EXPECT_EQ(pixelAt(50 + 2, 40 + 2), red);
+  canvas.Refresh(true);  // erased: the same window shows
+  EXPECT_EQ(pixelAt(50 + 90, 40 + 50), green);
+  EXPECT_EQ(pixelAt(50 + 2, 40 + 2), red);
   full = true;
   canvas.Refresh();
   full = false;
-  win.Refresh();  // erases even a canvas that does not erase itself
-  EXPECT_NE(pixelAt(50 + 90, 40 + 50), fw::RGB(255, 0, 0));
-  EXPECT_EQ(pixelAt(50 + 2, 40 + 2), fw::RGB(255, 0, 0));
+  win.Refresh();
+  fw::Thread::Sleep(1);
+  EXPECT_EQ(pixelAt(50 + 90, 40 + 50), green);
+  EXPECT_EQ(pixelAt(50 + 2, 40 + 2), red);
+
+  // Opaque: nothing is drawn under it, so what it does not paint again
+  // stays, unless it erases (with the window's colour).
+  canvas.SetOpaque(true);
+  full = true;
+  canvas.Refresh();
+  full = false;
+  canvas.Refresh();
+  EXPECT_EQ(pixelAt(50 + 90, 40 + 50), red);
+  canvas.Refresh(true);
+  const fw::Color erased = pixelAt(50 + 90, 40 + 50);
+  EXPECT_NE(erased, red);
+  EXPECT_NE(erased, green);
+  win.Close();
 }
 
 // Geometry and visibility set from inside a paint take effect right after it.

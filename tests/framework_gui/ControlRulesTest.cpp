@@ -334,6 +334,35 @@ TEST_F(ShownWindow, PopupChosenFromTheKeyboardRaisesChangeWithTheNewRow) {
   EXPECT_EQ(seen, (std::vector<std::string>{"Full Resolution", "iPod Screen"}));
 }
 
+// After a choice the menu keeps no focus: the next keys reach the window's
+// own key handling and leave the menu's row alone.
+TEST(PopupFocus, AChoiceGivesTheKeysBackToTheWindow) {
+  struct KeyWindow : fw::Window {
+    std::vector<std::string> keys;
+    bool Event_KeyDown(const std::string& key) override {
+      keys.push_back(key);
+      return false;
+    }
+  } win;
+  win.SetWidth(300);
+  win.SetHeight(100);
+  fw::PopupMenu p(win, 10, 10, 150, 20);
+  for (const char* row : {"Full Resolution", "TV output", "iPod Screen"}) p.AddRow(row);
+  p.SetListIndex(0);
+  win.Open();
+  fw::testing::Activate(win);
+  p.SetFocus();
+  ASSERT_TRUE(p.HasFocus());
+  fw::testing::KeyDown(win, "\x1f");  // a choice from the keyboard
+  EXPECT_EQ(p.ListIndex(), 1);
+  EXPECT_FALSE(p.HasFocus());
+  fw::testing::KeyDown(win, "\x1f");
+  fw::testing::KeyDown(win, "\x1e");
+  EXPECT_EQ(p.ListIndex(), 1);
+  EXPECT_EQ(win.keys, (std::vector<std::string>{"\x1f", "\x1e"}));
+  win.Close();
+}
+
 TEST_F(ShownWindow, PopupChangeHandlerMayEmptyTheMenu) {
   fw::PopupMenu p(win, 10, 10, 150, 20);
   p.AddRow("iPod");

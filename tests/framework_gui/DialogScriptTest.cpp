@@ -1,8 +1,16 @@
 #include "framework/DialogScript.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
 
 #include "framework/FileDialogs.h"
+#include "framework/FileType.h"
 #include "framework/FolderItem.h"
 #include "framework/MsgBox.h"
 
@@ -63,7 +71,79 @@ TEST_F(DialogScriptTest, FolderAndSaveChoosersAreScripted) {
   EXPECT_EQ(d[0].message, "Choose a destination");
   EXPECT_EQ(d[1].kind, "savefile");
   EXPECT_EQ(d[1].message, "00001.jpg");
-  EXPECT_EQ(d[1].explanation, "JPEGimage");
+  EXPECT_EQ(d[1].explanation, "JPEGimage (*)");  // a type nobody declared
+}
+
+// The save dialog names a declared type as Linux dialogs do, whatever
+// spacing and letter case the program's filter uses.
+TEST_F(DialogScriptTest, TheSaveFilterNamesADeclaredTypeAsLinuxDialogsDo) {
+  auto jpeg = std::make_shared<fw::FileType>();
+  jpeg->Name = "JPEG Image";
+  jpeg->Extensions = "jpg";
+  fw::DeclareFileType(jpeg);
+  EXPECT_EQ(fw::ChooserFilter("JPEGimage"), "JPEG image (*.jpg *.jpeg)");
+  EXPECT_EQ(fw::ChooserFilter("jpeg image"), "JPEG image (*.jpg *.jpeg)");
+  EXPECT_EQ(fw::ChooserFilter("*.jpg"), "*.jpg");
+  EXPECT_EQ(fw::ChooserFilter(""), "");
+  EXPECT_EQ(fw::ChooserFilter("Raw photo"), "Raw photo (*)");
+  auto raw = std::make_shared<fw::FileType>();
+  raw->Name = "Raw photo";
+  raw->Extensions = "cr2;.nef";
+  fw::DeclareFileType(raw);
+  EXPECT_EQ(fw::ChooserFilter("RawPhoto"), "Raw photo (*.cr2 *.nef)");
+  fw::GetSaveFolderItem("JPEGimage", "IMG_0001.jpg");
+  ASSERT_EQ(DialogScript::Shown().size(), 1u);
+  EXPECT_EQ(DialogScript::Shown()[0].explanation, "JPEG image (*.jpg *.jpeg)");
+  jpeg.reset();  // released at exit: the dialogs forget it too
+  EXPECT_EQ(fw::ChooserFilter("JPEGimage"), "JPEGimage (*)");
+}
+
+// Where the choosers open: the folder used last in this run, else the
+// user's Pictures folder (XDG), else the home folder.
+TEST_F(DialogScriptTest, ChoosersOpenInTheFolderUsedLastElsePicturesElseHome) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path("/tmp") / ("kp-choosers-" + std::to_string(::getpid()));
+  fs::create_directories(root / "home/.config");
+  fs::create_directories(root / "home/My Photos");
+  fs::create_directories(root / "used");
+  const char* oldHome = std::getenv("HOME");
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedHome = oldHome ? oldHome : "", savedConfig = oldConfig ? oldConfig : "";
+  ::setenv("HOME", (root / "home").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
+  fw::testing::ForgetChoosersFolder();
+  auto opensIn = [](bool save) {
+    DialogScript::Clear();
+    DialogScript::PushFolder(nullptr);
+    if (save) fw::GetSaveFolderItem("", "x.jpg");
+    else fw::SelectFolder("Where?");
+    return DialogScript::Shown().empty() ? std::string("none") : DialogScript::Shown()[0].folder;
+  };
+  // No Pictures folder named: home.
+  EXPECT_EQ(opensIn(false), (root / "home").string());
+  {
+    std::ofstream dirs(root / "home/.config/user-dirs.dirs");
+    dirs << "XDG_PICTURES_DIR=\"$HOME/My Photos\"\n";
+  }
+  EXPECT_EQ(opensIn(true), (root / "home/My Photos").string());
+  // A folder chosen is where both open next; so is the folder of a saved file.
+  DialogScript::PushFolder(std::make_shared<fw::FolderItem>((root / "used").string()));
+  fw::SelectFolder("Copy into");
+  EXPECT_EQ(opensIn(true), (root / "used").string());
+  DialogScript::PushFolder(std::make_shared<fw::FolderItem>((root / "home/My Photos/a.jpg").string()));
+  fw::GetSaveFolderItem("", "a.jpg");
+  EXPECT_EQ(opensIn(false), (root / "home/My Photos").string());
+  // A folder that went away is passed over.
+  DialogScript::PushFolder(std::make_shared<fw::FolderItem>((root / "used").string()));
+  fw::SelectFolder("Copy into");
+  fs::remove_all(root / "used");
+  EXPECT_EQ(opensIn(false), (root / "home/My Photos").string());
+
+  fw::testing::ForgetChoosersFolder();
+  ::setenv("HOME", savedHome.c_str(), 1);
+  if (oldConfig) ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+  else ::unsetenv("XDG_CONFIG_HOME");
+  fs::remove_all(root);
 }
 
 TEST_F(DialogScriptTest, ClearForgetsRecordsAndQueuedAnswers) {

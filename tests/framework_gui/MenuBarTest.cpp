@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/Application.h"
+#include "framework/TextArea.h"
 #include "framework/Timer.h"
 #include "framework/Window.h"
 
@@ -136,7 +137,8 @@ TEST_F(MenuBarTest, ItemsShowWhereTheyWereAppended) {
       EXPECT_EQ(shown.text, c.text);
     }
     EXPECT_EQ(shown.shortcut, c.shortcut);
-    EXPECT_TRUE(shown.enabled);
+    // Undo without an action of its own is the desktop's: no text control has the focus.
+    EXPECT_EQ(shown.enabled, std::string(c.name) != "EditUndo");
     EXPECT_FALSE(shown.checked);
   }
   EXPECT_TRUE(fw::testing::ShownItem(*w, "HelpMenu").found);
@@ -252,6 +254,72 @@ TEST_F(MenuBarTest, ItemDisabledAfterThePickDoesNotRun) {
   refresh->SetEnabled(false);
   app->DoEvents();
   EXPECT_FALSE(ran);
+}
+
+// The Edit menu's standard items, as the desktop's own: each enabled only
+// while a text control that can do it has the focus, and then done there.
+TEST(EditCommandsTest, FollowTheFocusedTextControl) {
+  fw::Application app;
+  auto bar = std::make_shared<fw::MenuBar>();
+  auto edit = bar->Append(Named(std::make_shared<fw::MenuItem>("&Edit"), "EditMenu"));
+  const char* names[] = {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"};
+  for (const char* name : names) edit->Append(Named(std::make_shared<fw::MenuItem>(name), name));
+  app.SetMenuBar(bar);
+  fw::Window w;
+  w.SetWidth(300);
+  w.SetHeight(200);
+  fw::TextArea text(w, 10, 10, 200, 80);
+  fw::TextArea readOnly(w, 10, 100, 200, 80);
+  readOnly.ReadOnly = true;
+  readOnly.SetText("look only");
+  w.Open();
+  fw::testing::Activate(w);
+  auto enabled = [&] {
+    std::string on;
+    for (const char* name : names)
+      if (fw::testing::ShownItem(w, name).enabled) on += std::string(on.empty() ? "" : " ") + (name + 4);
+    return on;
+  };
+  auto pick = [&](const char* name) {
+    const bool picked = fw::testing::PickMenuItem(w, name);
+    app.DoEvents();
+    return picked;
+  };
+  EXPECT_EQ(enabled(), "");  // no text control has the focus
+  EXPECT_FALSE(pick("EditSelectAll"));
+
+  text.SetTakesFocus(true);
+  text.SetFocus();
+  ASSERT_TRUE(text.HasFocus());
+  EXPECT_EQ(enabled(), "");  // an empty field: nothing to select, copy or undo
+  text.SetText("hello");
+  EXPECT_EQ(enabled(), "SelectAll");
+  EXPECT_TRUE(pick("EditSelectAll"));
+  EXPECT_EQ(enabled(), "Cut Copy Clear SelectAll");
+  EXPECT_TRUE(pick("EditCopy"));
+  EXPECT_EQ(enabled(), "Cut Copy Paste Clear SelectAll");
+  EXPECT_TRUE(pick("EditClear"));
+  EXPECT_EQ(text.Text(), "");
+  EXPECT_EQ(enabled(), "Undo Paste");
+  EXPECT_TRUE(pick("EditUndo"));
+  EXPECT_EQ(text.Text(), "hello");
+  EXPECT_TRUE(pick("EditSelectAll"));
+  EXPECT_TRUE(pick("EditCut"));
+  EXPECT_EQ(text.Text(), "");
+  EXPECT_TRUE(pick("EditPaste"));
+  EXPECT_TRUE(pick("EditPaste"));
+  EXPECT_EQ(text.Text(), "hellohello");
+
+  // A field that only shows its text: it can be selected and copied, not changed.
+  readOnly.SetTakesFocus(true);
+  readOnly.SetFocus();
+  ASSERT_TRUE(readOnly.HasFocus());
+  EXPECT_EQ(enabled(), "SelectAll");
+  EXPECT_TRUE(pick("EditSelectAll"));
+  EXPECT_EQ(enabled(), "Copy SelectAll");
+  EXPECT_FALSE(pick("EditClear"));
+  EXPECT_EQ(readOnly.Text(), "look only");
+  w.Close();
 }
 
 }  // namespace

@@ -137,6 +137,19 @@ TEST_F(TroubleshootingWindowTest, OpenReadMeHandsTheShownFileToTheDesktopAndClos
   EXPECT_FALSE(TroubleshootingWindow::Exists());
 }
 
+// Nothing on the desktop opens an RTF file: a box says where it is, and the
+// window stays with the ReadMe shown.
+TEST_F(TroubleshootingWindowTest, OpenReadMeThatTheDesktopRefusesSaysWhereTheFileIs) {
+  fixtures::WriteFile(dir + "/resources/ReadMe.rtf", kTinyRtf);
+  TroubleshootingWindow& w = TroubleshootingWindow::Instance();
+  DialogScript::RefuseNextHandOffs(1);
+  w.OpenReadmeButton.Push();
+  EXPECT_EQ(DialogScript::Messages(),
+            (std::vector<std::string>{dir + "/resources/ReadMe.rtf", "The ReadMe could not be opened. It is the file:\r\r" +
+                                                                         dir + "/resources/ReadMe.rtf"}));
+  EXPECT_TRUE(TroubleshootingWindow::Exists());
+}
+
 TEST_F(TroubleshootingWindowTest, ReopeningReadsTheReadMeAgain) {
   fixtures::WriteFile(dir + "/ReadMe.rtf", kTinyRtf);
   TroubleshootingWindow::Instance().outfield.InsertText("typed by the user");

@@ -43,11 +43,11 @@ TEST_F(AboutBoxTest, ShowsNameVersionDateAndMaker) {
   EXPECT_EQ(w.StaticText1.Text(), "Kestrova Photo\xE2\x84\xA2");
   EXPECT_EQ(w.VersionNumber.Text(), App::Instance().LongVersion());
   EXPECT_FALSE(w.VersionNumber.Text().empty());
-  // The date alone: no time of day.
+  // The version's date, said for what it is: no time of day.
   const std::string date = w.BuildDateStatic.Text();
-  EXPECT_EQ(date, fw::Date(3415887024.0).AbbreviatedDate());
+  EXPECT_EQ(date, "Version date: " + fw::Date(3415887024.0).AbbreviatedDate());
   EXPECT_NE(date.find("2012"), std::string::npos);
-  EXPECT_EQ(date.find(':'), std::string::npos);
+  EXPECT_EQ(date.find(':', std::string("Version date:").size()), std::string::npos);
   EXPECT_EQ(w.StaticText2.Text(), "https://" + Module1::MakerWebHost() + "/");
   EXPECT_FALSE(w.StaticText4.Text().empty());
 
@@ -65,7 +65,7 @@ TEST_F(AboutBoxTest, ShowsNameVersionDateAndMaker) {
 
   // A new box reads the date again.
   AboutBox::SetBuildDate(fw::Date(2013, 7, 1));
-  EXPECT_EQ(AboutBox::Instance().BuildDateStatic.Text(), fw::Date(2013, 7, 1).AbbreviatedDate());
+  EXPECT_EQ(AboutBox::Instance().BuildDateStatic.Text(), "Version date: " + fw::Date(2013, 7, 1).AbbreviatedDate());
 }
 
 TEST_F(AboutBoxTest, PressEscapeOrReturnClosesIt) {

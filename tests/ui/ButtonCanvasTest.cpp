@@ -6,10 +6,16 @@
 
 #include <memory>
 
+#include <cstdlib>
+#include <string>
+
+#include "framework/FolderItem.h"
 #include "framework/Graphics.h"
 #include "framework/Picture.h"
 #include "framework/Thread.h"
 #include "framework/Window.h"
+#include "tests/ui/ScopedEnv.h"
+#include "ui/PictureResources.h"
 
 namespace {
 
@@ -169,6 +175,69 @@ TEST_F(ButtonCanvasTest, CaptionWiderThanTheControlWidensItAtTheFirstPaint) {
   b.buttonText = "Ok";
   b.Grab();
   EXPECT_EQ(b.Width(), widened);
+}
+
+// Our own toolbar pictures, as the main window's buttons (45 x 45) show them:
+// every pixel the picture shows takes the click (none is as light as the
+// shape rule's transparent), and the mouse-over and pressed looks are plainly
+// darker over the whole icon.
+TEST_F(ButtonCanvasTest, OurToolbarPicturesAreButtonsWhereverTheyShow) {
+  ScopedEnv env;
+  env.Set("KESTROVA_APP_DIR", KESTROVA_SOURCE_DIR);
+  const std::pair<const char*, fw::Ref<fw::Picture> (*)()> pictures[] = {
+      {"Refresh Button.png", &RefreshButtonPNG},
+      {"Copy Button.png", &CopyButtonPNG},
+      {"Setting Button.png", &SettingButtonPNG},
+      {"Eject Button.png", &EjectButtonPNG}};
+  for (const auto& [file, accessor] : pictures) {
+    SCOPED_TRACE(file);
+    // The file as drawn, before a button masks it.
+    auto drawn = fw::Picture::Open(fw::FolderItem(std::string(KESTROVA_SOURCE_DIR) + "/resources/" + file));
+    ASSERT_TRUE(drawn);
+    host.reset();
+    ButtonCanvas& b = Make(accessor(), nullptr, "Caption");
+    host->SetWidth(45);
+    b.SetWidth(45);
+    b.SetHeight(45);
+    const int left = (b.Width() - drawn->Width()) / 2;
+    int shown = 0, missed = 0;
+    for (int y = 1; y < drawn->Height(); ++y)
+      for (int x = 1; x < drawn->Width(); ++x) {
+        if ((drawn->RGBSurface().Row(y)[x] >> 24) < 128) continue;  // not part of the icon
+        ++shown;
+        if (b.Event_MouseDown(left + x, y)) b.Event_MouseUp(left + x, y);
+        else ++missed;
+      }
+    EXPECT_GT(shown, drawn->Width() * drawn->Height() / 2);
+    EXPECT_EQ(missed, 0) << "of " << shown << " pixels the icon shows";
+    // The middle of the icon, where a user clicks.
+    actions = 0;
+    ASSERT_TRUE(b.Event_MouseDown(left + 16, 16));
+    b.Event_MouseUp(left + 16, 16);
+    EXPECT_EQ(actions, 1);
+
+    // The looks, as the screen shows them: normal, mouse over, pressed.
+    b.Event_MouseExit();
+    auto normal = b.Grab();
+    b.Event_MouseMove(left + 16, 16);
+    auto over = b.Grab();
+    ASSERT_TRUE(b.Event_MouseDown(left + 16, 16));
+    auto pressed = b.Grab();
+    b.Event_MouseUp(200, 200);
+    auto darkened = [&](const fw::Picture& a, const fw::Picture& c) {
+      int n = 0;
+      for (int y = 0; y < drawn->Height(); ++y)
+        for (int x = 0; x < drawn->Width(); ++x) {
+          const fw::Color p = a.RGBSurface().Pixel(left + x, y), q = c.RGBSurface().Pixel(left + x, y);
+          const int dp = ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255);
+          const int dq = ((q >> 16) & 255) + ((q >> 8) & 255) + (q & 255);
+          n += dp - dq >= 3 * 30;
+        }
+      return n;
+    };
+    EXPECT_GT(darkened(*normal, *over), shown * 3 / 4);
+    EXPECT_GT(darkened(*over, *pressed), shown * 3 / 4);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "device/iPhoneShell.h"
 #include "export/ExportedPhotoFile.h"
 #include "framework/DialogScript.h"
+#include "app/FileTypes1.h"
+#include "framework/Date.h"
 #include "framework/FolderItem.h"
 #include "framework/Jpeg.h"
 #include "framework/Picture.h"
@@ -286,11 +288,19 @@ TEST_F(ExportFromWindowTest, QuickSaveCopiesTheOriginalAndKeepsAnOldFileWhenTheD
     if (e.is_regular_file()) originalPath = e.path();
   ASSERT_FALSE(originalPath.empty());
 
+  // The original's date on the iPod; the copy keeps it ("Use Digitized Date" is off).
+  const fw::Date onTheiPod(3230000000.0);
+  ASSERT_TRUE(fw::FolderItem(originalPath).SetModificationDate(onTheiPod));
+  Module1::useDigiDate = false;
+  FileTypes1::Init();  // as at start: the dialog's filter names the declared type
   DialogScript::PushFolder(Out("copy.JPG"));
   W().QuickSaveButton_Action();
+  FileTypes1::Release();
   ASSERT_EQ(DialogScript::Shown().size(), 1u);
   EXPECT_EQ(DialogScript::Shown()[0].message, fs::path(originalPath).filename().string());
+  EXPECT_EQ(DialogScript::Shown()[0].explanation, "JPEG image (*.jpg *.jpeg)");
   EXPECT_EQ(fixtures::ReadFile(root_ + "/out/copy.JPG"), fixtures::ReadFile(originalPath));
+  EXPECT_EQ(fw::FolderItem(root_ + "/out/copy.JPG").ModificationDate().ToUnixTime(), onTheiPod.ToUnixTime());
 
   fixtures::WriteFile(root_ + "/out/old.JPG", "keep me");
   DialogScript::Clear();

@@ -195,7 +195,9 @@ TEST_F(MainWindowDeviceTest, EjectOfAVolumeThatCannotBeUnmountedSaysSoAndKeepsTh
   Module1::aAvailableiPodPaths(0) = pod;
   Module1::iPodFound = true;
   w.EjectButton_Action();
-  EXPECT_EQ(DialogScript::Messages(), std::vector<std::string>{"Mac OS Error\r\rError number: -35"});
+  // The system's text, then why in words on a line of its own.
+  EXPECT_EQ(DialogScript::Messages(),
+            std::vector<std::string>{"Mac OS Error\r\rError number: -35\rThere is no mounted disk at " + pod + "."});
   EXPECT_EQ(Module1::totalImages, 3);
   EXPECT_EQ(w.VolumePopup.ListCount(), 1);
   // No device at all: nothing.

@@ -124,6 +124,15 @@ TEST_F(MainWindowMenusTest, WebSiteItemOpensTheSiteInTheBrowser) {
   ASSERT_EQ(fw::testing::DialogScript::Shown().size(), 1u);
   EXPECT_EQ(fw::testing::DialogScript::Shown()[0].kind, "showurl");
   EXPECT_EQ(fw::testing::DialogScript::Shown()[0].message, "https://www.kestrova-photo.example/");
+
+  // A desktop with no browser: a box gives the address.
+  fw::testing::DialogScript::Clear();
+  fw::testing::DialogScript::RefuseNextHandOffs(1);
+  w._HelpVisitTolvane_Action();
+  EXPECT_EQ(fw::testing::DialogScript::Messages(),
+            (std::vector<std::string>{"https://www.kestrova-photo.example/",
+                                      "The web site could not be opened. It can be found at:\r\r"
+                                      "https://www.kestrova-photo.example/"}));
 }
 
 TEST_F(MainWindowMenusTest, ReadMeIsOpenedFromBesideTheProgramThenFromItsResources) {
@@ -151,6 +160,14 @@ TEST_F(MainWindowMenusTest, ReadMeIsOpenedFromBesideTheProgramThenFromItsResourc
     EXPECT_EQ(fw::testing::DialogScript::Shown()[0].kind, c.kind);
     EXPECT_EQ(fw::testing::DialogScript::Shown()[0].message, c.message);
   }
+  // Nothing on the desktop opens it: a box gives the file's place.
+  Touch(appDir + "/ReadMe.rtf");
+  fw::testing::DialogScript::Clear();
+  fw::testing::DialogScript::RefuseNextHandOffs(1);
+  w._HelpOpenReadMe_Action();
+  EXPECT_EQ(fw::testing::DialogScript::Messages(),
+            (std::vector<std::string>{appDir + "/ReadMe.rtf",
+                                      "The ReadMe could not be opened. It is the file:\r\r" + appDir + "/ReadMe.rtf"}));
 }
 
 TEST_F(MainWindowMenusTest, InstructionsItemShowsTheTroubleshootingWindow) {
