@@ -15,6 +15,8 @@ PACKAGES=(
   libgpod-dev libgdk-pixbuf-2.0-dev
   qt6-wayland
   fonts-dejavu-core
+  # a real photograph (matplotlib's sample photo) for the JPEG decoder's benchmark
+  python-matplotlib-data
 )
 # Extra packages to ensure as well (space separated); for trying this script out.
 read -r -a extra <<<"${KESTROVA_SETUP_EXTRA:-}"
