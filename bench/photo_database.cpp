@@ -9,6 +9,8 @@
 //                       new process; each process times itself, from before the
 //                       database is opened to the last thumbnail, so its start
 //                       and the platform's are not counted
+// Each runs in 15 processes, one after the other, and gives their median:
+// what memory new to a process costs varies much from one to the next.
 // Then the same in this process, over and over, on a heap the earlier runs
 // have warmed:
 //   BM_ReadFloor        the two files, read in chunks into one reused buffer
@@ -245,8 +247,14 @@ void BM_WholeLoad(benchmark::State& state) {
   Counters(state, v.bytes, photos);
 }
 
-BENCHMARK(BM_FreshFloor)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FreshLoad)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshFloor)
+    ->Arg(1000)->Arg(10000)->Arg(50000)
+    ->UseManualTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshLoad)
+    ->Arg(1000)->Arg(10000)->Arg(50000)
+    ->UseManualTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFloor)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFloorDatabase)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDatabase)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

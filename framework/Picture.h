@@ -20,6 +20,10 @@ class Picture {
   // pixel of every row itself; nil when the size is not positive or the
   // memory cannot be had.
   static Ref<Picture> NewUninitialized(int width, int height);
+  // The same for one of many small pictures made together (a library's
+  // thumbnails): their pixels are packed side by side into large shared
+  // blocks, each given back when the last of its pictures goes.
+  static Ref<Picture> NewUninitializedPacked(int width, int height);
   ~Picture();
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;

@@ -97,7 +97,7 @@ void PaintRows(fw::Picture& dst, const ThumbnailPlacement& row, Span span, DrawF
 }
 
 fw::Ref<fw::Picture> NewThumbnail() {
-  return fw::Picture::NewUninitialized(ThumbnailSizeTable::kWidth, ThumbnailSizeTable::kHeight);
+  return fw::Picture::NewUninitializedPacked(ThumbnailSizeTable::kWidth, ThumbnailSizeTable::kHeight);
 }
 
 }  // namespace
