@@ -44,6 +44,11 @@ class Picture {
   // average where it shrinks, linear where it grows); the mask is scaled
   // along. Nil when a size is not positive or this picture is empty.
   Ref<Picture> Scaled(int width, int height) const;
+  // The same pixels written into target at (left, top), over what was there,
+  // without a new picture (the mask is not drawn). False, and target left as
+  // it was, when a size is not positive or the rectangle does not lie inside
+  // target.
+  bool ScaleInto(Picture& target, int left, int top, int width, int height) const;
   // A new picture of the rectangle, clipped to this picture; nil when nothing is left.
   Ref<Picture> Cropped(int left, int top, int width, int height) const;
   // A copy with the mask applied as alpha.

@@ -519,6 +519,8 @@ fw::Ref<fw::Picture> DrawRGB555(const fw::MemoryBlock& block, int32_t width, int
   return DrawRows16(block, width, height, Row16For<Layout16::k555>(block));
 }
 
+void DrawRGB555Row(const uint8_t* src, uint32_t* out, int32_t n) { Row16<Layout16::k555, false>()(src, out, n); }
+
 fw::Ref<fw::Picture> DrawRGB565_90(const fw::MemoryBlock& block, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0 || int64_t(width) * height * 2 > block.Size()) return nullptr;
   auto pic = NewPicture(width, height);
