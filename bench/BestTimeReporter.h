@@ -24,17 +24,18 @@ class BestTimeReporter : public benchmark::ConsoleReporter {
       const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       if (r.run_type != Run::RT_Iteration && !median) continue;
       const double ms = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
-      auto [it, fresh] = best_.emplace(r.run_name.str(), ms);
+      // Keyed by the benchmark and its arguments alone, whatever the run adds
+      // to its name (a fixed iteration count, manual time).
+      auto [it, fresh] = best_.emplace(r.run_name.function_name + "/" + r.run_name.args, ms);
       if (!fresh) it->second = std::min(it->second, ms);
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   // Milliseconds of the run name/arg; -1 when it did not run.
-  double Best(const char* name, int arg) const {
-    auto it = best_.find(std::string(name) + "/" + std::to_string(arg));
-    return it == best_.end() ? -1.0 : it->second;
-  }
+  double Best(const char* name, int arg) const { return Find(std::string(name) + "/" + std::to_string(arg)); }
+  // The same for a run without arguments.
+  double Best(const char* name) const { return Find(std::string(name) + "/"); }
 
   // Runs the benchmarks the command line asks for; with the console format,
   // through such a reporter, and then summary(reporter).
@@ -55,5 +56,10 @@ class BestTimeReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  double Find(const std::string& key) const {
+    auto it = best_.find(key);
+    return it == best_.end() ? -1.0 : it->second;
+  }
+
   std::map<std::string, double> best_;
 };

@@ -1,6 +1,13 @@
-// Pixel decoders on full-size slots of each format, against a memcpy of the
-// same 32-bit output as the floor. Items are output pixels.
+// Pixel decoders on full-size slots of each format, against a floor that
+// does the same work without the decoder: for the raw formats a memcpy of
+// the same 32-bit output; for the JPEG TV frame libjpeg-turbo's own
+// decompression of the same frame into a 32-bit buffer. The frame is a real
+// photograph (a gradient or noise encodes and decodes at other speeds than
+// a photo does): matplotlib's sample photo of Grace Hopper, from Debian's
+// python-matplotlib-data, scaled and cut to the 640 x 480 frame and encoded
+// as our exporter encodes. Items are output pixels.
 #include <benchmark/benchmark.h>
+#include <turbojpeg.h>
 
 #include <cstdint>
 #include <cstring>
@@ -8,6 +15,7 @@
 #include <vector>
 
 #include "framework/Color.h"
+#include "framework/FolderItem.h"
 #include "framework/Jpeg.h"
 #include "framework/MemoryBlock.h"
 #include "framework/Picture.h"
@@ -99,14 +107,56 @@ void BM_CropAndScaleTVFrame(benchmark::State& state) {
   Finish(state, 720 * 480);
 }
 
+// The sample photograph (Debian's python-matplotlib-data), 512 x 600.
+constexpr const char* kSamplePhoto = "/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg";
+
+// The photograph as a 640 x 480 JPEG frame; empty when it is not installed.
+const std::string& PhotoFrame() {
+  static const std::string frame = [] {
+    auto photo = fw::Picture::Open(fw::FolderItem(kSamplePhoto));
+    if (!photo) return std::string();
+    // Its width to 640, then the middle 480 rows.
+    const int h = photo->Height() * 640 / photo->Width();
+    auto scaled = photo->Scaled(640, h);
+    auto cut = scaled ? scaled->Cropped(0, (h - 480) / 2, 640, 480) : nullptr;
+    return cut && cut->Width() == 640 && cut->Height() == 480 ? fw::JPEGExporter().Export(*cut) : std::string();
+  }();
+  return frame;
+}
+
+bool HavePhotoFrame(benchmark::State& state) {
+  if (!PhotoFrame().empty()) return true;
+  state.SkipWithError("no sample photo: bash scripts/setup.sh installs python-matplotlib-data");
+  return false;
+}
+
 void BM_DrawJPEG_Nano08(benchmark::State& state) {
-  fw::Picture src(640, 480);
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) src.RGBSurface().SetPixel(x, y, fw::RGB(x / 3, y / 2, (x * y) >> 9));
-  const std::string jpeg = fw::JPEGExporter().Export(src);
+  if (!HavePhotoFrame(state)) return;
+  const std::string& jpeg = PhotoFrame();
   fw::MemoryBlock block = fw::MemoryBlock::FromString(jpeg);
   const int32_t n = static_cast<int32_t>(jpeg.size());
-  for (auto _ : state) benchmark::DoNotOptimize(Module1::DrawJPEG_Nano08(block, 640, 480, n, 0, 0, 480, 640));
+  for (auto _ : state) {
+    auto pic = Module1::DrawJPEG_Nano08(block, 640, 480, n, 0, 0, 480, 640);
+    if (!pic) state.SkipWithError("no picture");
+    benchmark::DoNotOptimize(pic);
+  }
+  Finish(state, 640 * 480);
+}
+
+// The floor: libjpeg-turbo decompressing the same frame into 32-bit pixels
+// of one buffer (the byte order of our pictures).
+void BM_JpegTurboDecompress(benchmark::State& state) {
+  if (!HavePhotoFrame(state)) return;
+  const std::string& jpeg = PhotoFrame();
+  tjhandle tj = tjInitDecompress();
+  std::vector<unsigned char> pixels(size_t{640} * 480 * 4);
+  for (auto _ : state) {
+    if (tjDecompress2(tj, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()),
+                      pixels.data(), 640, 0, 480, TJPF_BGRA, 0) != 0)
+      state.SkipWithError(tjGetErrorStr2(tj));
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  tjDestroy(tj);
   Finish(state, 640 * 480);
 }
 
@@ -125,3 +175,4 @@ BENCHMARK(BM_DrawUyVy_Nano07)->UseRealTime();
 BENCHMARK(BM_DecodeUyVyPlanar)->UseRealTime();
 BENCHMARK(BM_CropAndScaleTVFrame)->Arg(0)->Arg(8)->UseRealTime();
 BENCHMARK(BM_DrawJPEG_Nano08)->UseRealTime();
+BENCHMARK(BM_JpegTurboDecompress)->UseRealTime();

@@ -1,11 +1,13 @@
 // The main window's painters, offscreen, each beside its floor: drawing the
 // same pictures straight with DrawPicture into a picture of the control's
 // size. The painters draw into the same kind of picture, so the two differ
-// only by what the painter adds (frames, texts, bookkeeping).
+// only by what the painter adds (frames, texts, bookkeeping). The run leaves
+// nothing behind: its settings folder goes with it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,29 +23,8 @@
 
 namespace {
 
-// One platform and one main window for the whole run, offscreen, with its
-// preferences kept out of the user's.
-MainWindow& Window() {
-  static MainWindow* w = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static char tmpl[] = "/tmp/kp-bench-XXXXXX";
-    if (const char* dir = ::mkdtemp(tmpl)) ::setenv("XDG_CONFIG_HOME", dir, 1);
-    ::setenv("KESTROVA_APP_DIR", KESTROVA_SOURCE_DIR, 1);
-    static int argc = 1;
-    static char name[] = "bench_main_window";
-    static char* argv[] = {name, nullptr};
-    static fw::Runtime runtime(argc, argv);
-    MainWindow& win = MainWindow::Instance();
-    // Closed before the statics go, so the platform is still up when it is deleted.
-    std::atexit([] {
-      if (MainWindow::Exists()) MainWindow::Instance().Close();
-    });
-    win.FindiPodTimer.SetMode(fw::Timer::ModeOff);
-    win.ButtonTimer.SetMode(fw::Timer::ModeOff);
-    return &win;
-  }();
-  return *w;
-}
+// The main window of the run, opened by main before the benchmarks run.
+MainWindow& Window() { return MainWindow::Instance(); }
 
 fw::Ref<fw::Picture> Target(const fw::Control& c) { return std::make_shared<fw::Picture>(c.Width(), c.Height()); }
 
@@ -186,3 +167,30 @@ void BM_FittedPreviewNewPhoto(benchmark::State& state) {
 BENCHMARK(BM_FittedPreviewNewPhoto)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// One platform and one main window for the whole run, offscreen, with its
+// preferences in a folder of the run's own, removed at the end. The window
+// is closed and the platform ended before main returns, while everything
+// they use is still there.
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  char config[] = "/tmp/kp-bench-main-window-XXXXXX";
+  if (!::mkdtemp(config)) return 1;
+  ::setenv("XDG_CONFIG_HOME", config, 1);
+  ::setenv("XDG_RUNTIME_DIR", config, 1);
+  ::setenv("KESTROVA_APP_DIR", KESTROVA_SOURCE_DIR, 1);
+  ::setenv("KESTROVA_UPDATE_CHECK", "off", 1);
+  {
+    fw::Runtime runtime(argc, argv);
+    MainWindow& w = MainWindow::Instance();
+    w.FindiPodTimer.SetMode(fw::Timer::ModeOff);
+    w.ButtonTimer.SetMode(fw::Timer::ModeOff);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (MainWindow::Exists()) MainWindow::Instance().Close();
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(config, ignored);
+  return 0;
+}

@@ -1,9 +1,12 @@
 // Loading an iOS device's photo library of N photos (a later system's
 // Photos.sqlite with 50 synced albums, its album order and its
-// 120x120.ithmb), against the floor of reading the same bytes and running
-// the same two queries with the SQLite C API alone:
-//   BM_Floor            Photos.sqlite, assetsAlbumOrder and 120x120.ithmb read whole, and
-//                       both queries stepped through, every column the reader takes read
+// 120x120.ithmb), against the floor of what the load cannot do without:
+// the same two queries with the SQLite C API alone, the device fetch's copy
+// of the thumbnail file, and reading the files it reads:
+//   BM_Floor            both queries stepped through, every column the reader takes read;
+//                       120x120.ithmb copied from the device folder as the fetch copies it;
+//                       Photos.sqlite, assetsAlbumOrder and the copy read in chunks into
+//                       one buffer; the copy deleted, as the load deletes its own
 //   BM_SQLBuildList     the reader: both queries, the tables and the album order
 //   BM_SQLCreateThumbPics  the thumbnail file fetched (a file copy here) and all N thumbnails
 //   BM_WholeLoad        both stages, as a load runs them
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "bench/BestTimeReporter.h"
+#include "bench/ChunkedRead.h"
 #include "framework/Application.h"
 #include "framework/DialogScript.h"
 #include "framework/FolderItem.h"
@@ -162,14 +166,15 @@ int64_t RunQueries(const std::string& path) {
 void BM_Floor(benchmark::State& state) {
   const int photos = static_cast<int>(state.range(0));
   const Library& l = LibraryFor(photos);
+  ChunkBuffer buffer;
+  fw::FolderItem copy(l.runtime + "/floor-120x120.ithmb");
+  const std::vector<std::string> files{l.photoData + "/Photos.sqlite", l.photoData + "/assetsAlbumOrder",
+                                       copy.NativePath()};
   for (auto _ : state) {
-    std::string db = fw::FolderItem(l.photoData + "/Photos.sqlite").ReadAll();
-    std::string order = fw::FolderItem(l.photoData + "/assetsAlbumOrder").ReadAll();
-    std::string thumbs = fw::FolderItem(l.ithmb).ReadAll();
-    benchmark::DoNotOptimize(db.data());
-    benchmark::DoNotOptimize(order.data());
-    benchmark::DoNotOptimize(thumbs.data());
     if (RunQueries(l.photoData + "/Photos.sqlite") != photos + kAlbums) state.SkipWithError("queries failed");
+    if (!fw::FolderItem(l.ithmb).CopyFileTo(copy)) state.SkipWithError("no copy");
+    if (ReadInChunks(files, buffer) != l.bytes) state.SkipWithError("files not read");
+    copy.Delete();
   }
   Counters(state, l.bytes, photos);
 }

@@ -1,9 +1,12 @@
 // A whole-file copy through the device tool MDShell_kvp (over our
-// MobileDevice library's folder backend) beside its floor: a plain copy of
-// the same 100 MB file.
+// MobileDevice library's folder backend) beside its floor: the kernel's own
+// copy of the same 100 MB file (copy_file_range, no trip through memory of
+// ours), the fastest any copy of it can be.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -82,20 +85,34 @@ void BM_ToolGfr100MB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
 }
 
-void BM_FloorPlainCopy100MB(benchmark::State& state) {
-  Bench& b = Data();
-  const std::string target = b.root + "/copy-plain.bin";
-  for (auto _ : state) {
-    std::ifstream in(b.device + "/big.bin", std::ios::binary);
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    static std::string buffer(524288, '\0');
-    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
-      out.write(buffer.data(), in.gcount());
+// The whole file copied by the kernel into a new target; the bytes copied.
+int64_t KernelCopy(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return -1;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) {
+    ::close(in);
+    return -1;
   }
+  int64_t total = 0;
+  for (ssize_t n; (n = ::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0)) > 0;) total += n;
+  ::close(in);
+  ::close(out);
+  return total;
+}
+
+void BM_FloorKernelCopy100MB(benchmark::State& state) {
+  Bench& b = Data();
+  const std::string target = b.root + "/copy-kernel.bin";
+  for (auto _ : state)
+    if (KernelCopy(b.device + "/big.bin", target) != static_cast<int64_t>(kFileBytes)) {
+      state.SkipWithError("the kernel's copy failed");
+      break;
+    }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
 }
 
 BENCHMARK(BM_ToolGfr100MB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_FloorPlainCopy100MB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_FloorKernelCopy100MB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace

@@ -148,6 +148,8 @@ void ForceManualMode() {
 // this one, say) are its own.
 void KillProcess(const std::string& name) { fw::KillOrphanedProcesses(name, SIGQUIT); }
 
+void KillProcesses(const std::vector<std::string>& names) { fw::KillOrphanedProcesses(names, SIGQUIT); }
+
 }  // namespace Module1
 
 namespace UnmountVolume {

@@ -3,6 +3,7 @@
 // unmounting volumes.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fw {
 class FolderItem;
@@ -18,6 +19,8 @@ namespace Module1 {
 void ForceManualMode();
 // Sends SIGQUIT to every process of the user with this name.
 void KillProcess(const std::string& name);
+// The same for each of these names, in one look at the running processes.
+void KillProcesses(const std::vector<std::string>& names);
 
 }  // namespace Module1
 

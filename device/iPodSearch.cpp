@@ -79,7 +79,8 @@ std::string Utf16LEToUtf8(const std::string& bytes) {
 fw::Ref<fw::FolderItem> FindVolume(const std::string& mountPoint, int& index) {
   index = -1;
   if (mountPoint.empty()) return nullptr;
-  for (int i = 0; i < fw::VolumeCount(); ++i) {
+  // The list is read once: each count reads the system's mount table anew.
+  for (int i = 0, count = fw::VolumeCount(); i < count; ++i) {
     auto volume = fw::Volume(i);
     if (volume && volume->NativePath() == mountPoint) {
       index = i;

@@ -171,20 +171,30 @@ MemoryBlock BinaryStream::ReadBlock(int64_t count) {
     if (count > 0) eof_ = true;
     return MemoryBlock(0);
   }
+  MemoryBlock block = MemoryBlock::Uninitialized(std::min(count, impl_->size - position_));
+  block.SetSize(ReadInto(block.Data(), block.Size()));
+  if (block.Size() < count) eof_ = true;
+  return block;
+}
+
+int64_t BinaryStream::ReadInto(void* into, int64_t count) {
+  if (!impl_ || impl_->fd < 0 || count <= 0 || position_ < 0 || position_ >= impl_->size) {
+    if (count > 0) eof_ = true;
+    return 0;
+  }
   if (!impl_->pending.empty() && !impl_->Flush()) writeError_ = true;
-  MemoryBlock block(std::min(count, impl_->size - position_));
+  auto* to = static_cast<char*>(into);
+  const int64_t wanted = std::min(count, impl_->size - position_);
   int64_t got = 0;
-  while (got < block.Size()) {
-    ssize_t n = ::pread(impl_->fd, block.Data() + got, static_cast<size_t>(block.Size() - got),
-                        static_cast<off_t>(position_ + got));
+  while (got < wanted) {
+    ssize_t n = ::pread(impl_->fd, to + got, static_cast<size_t>(wanted - got), static_cast<off_t>(position_ + got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += n;
   }
-  block.SetSize(got);
   position_ += got;
   if (got < count) eof_ = true;
-  return block;
+  return got;
 }
 
 uint64_t BinaryStream::ReadUnsigned(int width) {

@@ -41,9 +41,12 @@ class BinaryStream {
   bool EndOfFile() const;
 
   std::string Read(int64_t count);
-  // The same straight into a block (no copy of the bytes in between): fewer
-  // bytes than count at the end of the file.
+  // The same straight into a block (no copy of the bytes in between, and no
+  // clearing of the block first): fewer bytes than count at the end of the file.
   MemoryBlock ReadBlock(int64_t count);
+  // Up to count bytes into the caller's memory at into, from the position
+  // on; the bytes read, fewer at the end of the file. No copy is kept.
+  int64_t ReadInto(void* into, int64_t count);
   uint8_t ReadByte();
   int16_t ReadShort();
   uint16_t ReadUShort();

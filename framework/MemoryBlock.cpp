@@ -1,25 +1,82 @@
 #include "framework/MemoryBlock.h"
 
 #include <cstring>
+#include <new>
 
 #include "framework/Exceptions.h"
+#include "framework/PageMemory.h"
 
 namespace fw {
 
 MemoryBlock::MemoryBlock(int64_t size) {
   if (size < 0) throw OutOfBoundsException("MemoryBlock size below 0");
-  data_.assign(static_cast<size_t>(size), 0);
+  Reserve(size);
+  if (size > 0) std::memset(data_, 0, static_cast<size_t>(size));
+  size_ = size;
+}
+
+MemoryBlock MemoryBlock::Uninitialized(int64_t size) {
+  if (size < 0) throw OutOfBoundsException("MemoryBlock size below 0");
+  MemoryBlock m;
+  m.Reserve(size);
+  m.size_ = size;
+  return m;
 }
 
 MemoryBlock MemoryBlock::FromString(std::string_view bytes) {
-  MemoryBlock m(static_cast<int64_t>(bytes.size()));
-  if (!bytes.empty()) std::memcpy(m.data_.data(), bytes.data(), bytes.size());
+  MemoryBlock m = Uninitialized(static_cast<int64_t>(bytes.size()));
+  if (!bytes.empty()) std::memcpy(m.data_, bytes.data(), bytes.size());
   return m;
+}
+
+MemoryBlock::~MemoryBlock() { PageMemory::Release(data_, capacity_); }
+
+MemoryBlock::MemoryBlock(const MemoryBlock& other) : LittleEndian(other.LittleEndian) {
+  Reserve(other.size_);
+  if (other.size_ > 0) std::memcpy(data_, other.data_, static_cast<size_t>(other.size_));
+  size_ = other.size_;
+}
+
+MemoryBlock::MemoryBlock(MemoryBlock&& other) noexcept
+    : LittleEndian(other.LittleEndian), data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+  other.data_ = nullptr;
+  other.size_ = 0;
+  other.capacity_ = 0;
+}
+
+MemoryBlock& MemoryBlock::operator=(const MemoryBlock& other) {
+  if (this != &other) *this = MemoryBlock(other);
+  return *this;
+}
+
+MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept {
+  if (this == &other) return *this;
+  PageMemory::Release(data_, capacity_);
+  LittleEndian = other.LittleEndian;
+  data_ = other.data_;
+  size_ = other.size_;
+  capacity_ = other.capacity_;
+  other.data_ = nullptr;
+  other.size_ = 0;
+  other.capacity_ = 0;
+  return *this;
+}
+
+void MemoryBlock::Reserve(int64_t size) {
+  if (size <= static_cast<int64_t>(capacity_)) return;
+  auto* bigger = static_cast<uint8_t*>(PageMemory::Allocate(static_cast<size_t>(size)));
+  if (!bigger) throw std::bad_alloc();
+  if (size_ > 0) std::memcpy(bigger, data_, static_cast<size_t>(size_));
+  PageMemory::Release(data_, capacity_);
+  data_ = bigger;
+  capacity_ = static_cast<size_t>(size);
 }
 
 void MemoryBlock::SetSize(int64_t size) {
   if (size < 0) throw OutOfBoundsException("MemoryBlock size below 0");
-  data_.resize(static_cast<size_t>(size), 0);
+  Reserve(size);
+  if (size > size_) std::memset(data_ + size_, 0, static_cast<size_t>(size - size_));
+  size_ = size;
 }
 
 void MemoryBlock::Check(int64_t offset, int64_t length) const {
@@ -28,7 +85,7 @@ void MemoryBlock::Check(int64_t offset, int64_t length) const {
 
 uint64_t MemoryBlock::ReadUnsigned(int64_t offset, int width) const {
   Check(offset, width);
-  const uint8_t* p = data_.data() + offset;
+  const uint8_t* p = data_ + offset;
   uint64_t v = 0;
   if (LittleEndian) {
     for (int i = width - 1; i >= 0; --i) v = (v << 8) | p[i];
@@ -40,15 +97,15 @@ uint64_t MemoryBlock::ReadUnsigned(int64_t offset, int width) const {
 
 void MemoryBlock::WriteUnsigned(int64_t offset, int width, uint64_t value) {
   Check(offset, width);
-  uint8_t* p = data_.data() + offset;
+  uint8_t* p = data_ + offset;
   for (int i = 0; i < width; ++i) {
     uint8_t b = static_cast<uint8_t>(value >> (8 * i));
     p[LittleEndian ? i : width - 1 - i] = b;
   }
 }
 
-uint8_t MemoryBlock::Byte(int64_t offset) const { Check(offset, 1); return data_[static_cast<size_t>(offset)]; }
-void MemoryBlock::SetByte(int64_t offset, uint8_t value) { Check(offset, 1); data_[static_cast<size_t>(offset)] = value; }
+uint8_t MemoryBlock::Byte(int64_t offset) const { Check(offset, 1); return data_[offset]; }
+void MemoryBlock::SetByte(int64_t offset, uint8_t value) { Check(offset, 1); data_[offset] = value; }
 int16_t MemoryBlock::Short(int64_t offset) const { return static_cast<int16_t>(ReadUnsigned(offset, 2)); }
 void MemoryBlock::SetShort(int64_t offset, int16_t value) { WriteUnsigned(offset, 2, static_cast<uint16_t>(value)); }
 uint16_t MemoryBlock::UShort(int64_t offset) const { return static_cast<uint16_t>(ReadUnsigned(offset, 2)); }
@@ -62,12 +119,12 @@ void MemoryBlock::SetInt64Value(int64_t offset, int64_t value) { WriteUnsigned(o
 
 std::string MemoryBlock::StringValue(int64_t offset, int64_t length) const {
   Check(offset, length);
-  return std::string(reinterpret_cast<const char*>(data_.data() + offset), static_cast<size_t>(length));
+  return std::string(reinterpret_cast<const char*>(data_ + offset), static_cast<size_t>(length));
 }
 
 void MemoryBlock::SetStringValue(int64_t offset, std::string_view bytes) {
   Check(offset, static_cast<int64_t>(bytes.size()));
-  if (!bytes.empty()) std::memcpy(data_.data() + offset, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(data_ + offset, bytes.data(), bytes.size());
 }
 
 }  // namespace fw

@@ -1,20 +1,29 @@
 #pragma once
 // A bounds-checked byte block. LittleEndian governs every multi-byte read and
 // write; Byte reads are order-free. Any access outside the block raises
-// OutOfBoundsException and touches nothing.
+// OutOfBoundsException and touches nothing. The bytes lie on a cache-line
+// boundary, a large block on huge pages (framework/PageMemory.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace fw {
 
 class MemoryBlock {
  public:
+  // size zero bytes.
   explicit MemoryBlock(int64_t size = 0);
+  // size bytes left unset, for a caller that writes every one (a read into
+  // the block): a large block is not cleared only to be overwritten.
+  static MemoryBlock Uninitialized(int64_t size);
   static MemoryBlock FromString(std::string_view bytes);
+  ~MemoryBlock();
+  MemoryBlock(const MemoryBlock& other);
+  MemoryBlock(MemoryBlock&& other) noexcept;
+  MemoryBlock& operator=(const MemoryBlock& other);
+  MemoryBlock& operator=(MemoryBlock&& other) noexcept;
 
-  int64_t Size() const { return static_cast<int64_t>(data_.size()); }
+  int64_t Size() const { return size_; }
   void SetSize(int64_t size);  // grows with zeros, shrinks from the end
 
   bool LittleEndian = true;
@@ -35,11 +44,13 @@ class MemoryBlock {
   // length bytes from offset, as a byte string.
   std::string StringValue(int64_t offset, int64_t length) const;
   void SetStringValue(int64_t offset, std::string_view bytes);
-  std::string Bytes() const { return std::string(reinterpret_cast<const char*>(data_.data()), data_.size()); }
+  std::string Bytes() const { return std::string(reinterpret_cast<const char*>(data_), static_cast<size_t>(size_)); }
+  // The bytes without a copy; valid until the block changes size or goes.
+  std::string_view View() const { return std::string_view(reinterpret_cast<const char*>(data_), static_cast<size_t>(size_)); }
 
   // Raw access for bulk decoders that have checked their size once.
-  const uint8_t* Data() const { return data_.data(); }
-  uint8_t* Data() { return data_.data(); }
+  const uint8_t* Data() const { return data_; }
+  uint8_t* Data() { return data_; }
 
   // True when [offset, offset + length) lies inside the block.
   bool Contains(int64_t offset, int64_t length) const {
@@ -50,8 +61,12 @@ class MemoryBlock {
   void Check(int64_t offset, int64_t length) const;
   uint64_t ReadUnsigned(int64_t offset, int width) const;
   void WriteUnsigned(int64_t offset, int width, uint64_t value);
+  // Room for at least size bytes, the first size_ kept; the rest unset.
+  void Reserve(int64_t size);
 
-  std::vector<uint8_t> data_;
+  uint8_t* data_ = nullptr;
+  int64_t size_ = 0;
+  size_t capacity_ = 0;  // what was asked of PageMemory
 };
 
 }  // namespace fw

@@ -1,6 +1,7 @@
 #include "framework/Picture.h"
 
 #include <QImageReader>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,22 @@ Ref<Picture> Picture::Scaled(int width, int height) const {
   auto p = internal::PictureFromImage(std::move(out));
   if (mask_) p->mask_ = mask_->Scaled(width, height);
   return p;
+}
+
+bool Picture::ScaleInto(Picture& target, int left, int top, int width, int height) const {
+  if (width <= 0 || height <= 0 || left < 0 || top < 0 || left > target.Width() - width ||
+      top > target.Height() - height || Width() <= 0 || Height() <= 0)
+    return false;
+  QImage& dst = target.impl_->image;
+  const ptrdiff_t stride = dst.bytesPerLine() / 4;
+  uint32_t* at = reinterpret_cast<uint32_t*>(dst.bits()) + ptrdiff_t(top) * stride + left;
+  if (internal::ResampleInto(impl_->image, width, height, at, stride)) return true;
+  // What only a new image gives (a picture that is not opaque, say): made, then copied in.
+  const QImage scaled = internal::Resampled(impl_->image, width, height).convertToFormat(QImage::Format_ARGB32);
+  if (scaled.width() != width || scaled.height() != height) return false;
+  for (int y = 0; y < height; ++y)
+    std::copy_n(reinterpret_cast<const uint32_t*>(scaled.constScanLine(y)), width, at + ptrdiff_t(y) * stride);
+  return true;
 }
 
 Ref<Picture> Picture::Cropped(int left, int top, int width, int height) const {

@@ -20,6 +20,10 @@ class Picture {
   // pixel of every row itself; nil when the size is not positive or the
   // memory cannot be had.
   static Ref<Picture> NewUninitialized(int width, int height);
+  // The same for one of many small pictures made together (a library's
+  // thumbnails): their pixels are packed side by side into large shared
+  // blocks, each given back when the last of its pictures goes.
+  static Ref<Picture> NewUninitializedPacked(int width, int height);
   ~Picture();
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
@@ -40,6 +44,11 @@ class Picture {
   // average where it shrinks, linear where it grows); the mask is scaled
   // along. Nil when a size is not positive or this picture is empty.
   Ref<Picture> Scaled(int width, int height) const;
+  // The same pixels written into target at (left, top), over what was there,
+  // without a new picture (the mask is not drawn). False, and target left as
+  // it was, when a size is not positive or the rectangle does not lie inside
+  // target.
+  bool ScaleInto(Picture& target, int left, int top, int width, int height) const;
   // A new picture of the rectangle, clipped to this picture; nil when nothing is left.
   Ref<Picture> Cropped(int left, int top, int width, int height) const;
   // A copy with the mask applied as alpha.

@@ -1,6 +1,7 @@
 #include "framework/PictureAllocator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "framework/PageMemory.h"
 #include "framework/Picture.h"
 #include "framework/QtBridge.h"
 
@@ -19,6 +21,12 @@ namespace {
 // a decoder makes a frame and a scaled copy per photo, and handing that
 // memory back to the system only to fault fresh pages in again costs more
 // than the decoding.
+// The head of a block of packed pictures: how many hold it.
+struct Block {
+  std::atomic<int> pictures;
+};
+static_assert(sizeof(Block) <= 64, "a block's count fits its header");
+
 class PixelPool {
  public:
   static constexpr size_t kFrom = 256 * 1024;  // smaller buffers come from the heap as usual
@@ -90,6 +98,53 @@ class PixelPool {
   size_t kept_ = 0;
 };
 
+// Small pictures made in numbers (a library's thumbnails, ten thousand and
+// more) side by side in blocks of one huge page: one fault per block
+// instead of one per page or two of pixels, no heap bookkeeping per picture,
+// and the block goes back to the system as a whole once its last picture goes.
+class PackedPixels {
+ public:
+  static constexpr size_t kBlock = PageMemory::kHugePage;
+  static constexpr size_t kHeader = 64;  // the block's count, in front of its pictures
+
+  static PackedPixels& Get() {
+    static PackedPixels* packed = new PackedPixels;  // never destroyed: a picture may outlive every static
+    return *packed;
+  }
+
+  // Pixels for bytes and the block they lie in, or null.
+  uchar* Take(size_t bytes, Block** owner) {
+    bytes = (bytes + 63) & ~size_t(63);
+    if (bytes > kBlock - kHeader) return nullptr;
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!current_ || used_ + bytes > kBlock) {
+      void* memory = PageMemory::Allocate(kBlock);
+      if (!memory) return nullptr;
+      if (current_) Drop(current_);  // no longer filled: only its pictures hold it
+      current_ = new (memory) Block{{1}};
+      used_ = kHeader;
+    }
+    current_->pictures.fetch_add(1, std::memory_order_relaxed);
+    uchar* pixels = reinterpret_cast<uchar*>(current_) + used_;
+    used_ += bytes;
+    *owner = current_;
+    return pixels;
+  }
+
+  static void GiveBack(void* block) { Drop(static_cast<Block*>(block)); }
+
+ private:
+  static void Drop(Block* block) {
+    if (block->pictures.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    block->~Block();
+    PageMemory::Release(block, kBlock);
+  }
+
+  std::mutex mu_;
+  Block* current_ = nullptr;  // the block being filled, held once for that
+  size_t used_ = 0;
+};
+
 }  // namespace
 
 namespace internal {
@@ -109,7 +164,25 @@ QImage NewImage(int w, int h, bool white) {
   return img;
 }
 
+QImage NewPackedImage(int w, int h) {
+  if (w <= 0 || h <= 0) return QImage();
+  Block* block = nullptr;
+  if (uchar* pixels = PackedPixels::Get().Take(size_t(w) * size_t(h) * 4, &block)) {
+    QImage img(pixels, w, h, qsizetype(w) * 4, QImage::Format_ARGB32, &PackedPixels::GiveBack, block);
+    if (!img.isNull()) return img;
+    PackedPixels::GiveBack(block);
+  }
+  return NewImage(w, h, false);
+}
+
 }  // namespace internal
+
+Ref<Picture> Picture::NewUninitializedPacked(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  QImage img = internal::NewPackedImage(width, height);
+  if (img.isNull()) return nullptr;
+  return internal::PictureFromImage(std::move(img));
+}
 
 Ref<Picture> Picture::NewUninitialized(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;

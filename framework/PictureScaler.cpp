@@ -585,6 +585,18 @@ std::shared_ptr<const Resampler> ResamplerFor(int sw, int sh, int dw, int dh) {
 
 }  // namespace
 
+bool ResampleInto(const QImage& src, int width, int height, uint32_t* dst, ptrdiff_t dstStride) {
+  const int sw = src.width(), sh = src.height();
+  if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0 || src.format() != QImage::Format_ARGB32) return false;
+  const Plane plane{reinterpret_cast<const uint32_t*>(src.constBits()), src.bytesPerLine() / 4};
+  if (sw == width && sh == height) {
+    for (int y = 0; y < height; ++y) std::copy_n(plane.Row(y), width, dst + y * dstStride);
+    return true;
+  }
+  const auto resampler = ResamplerFor(sw, sh, width, height);
+  return resampler->Handles() && resampler->Run(plane, dst, dstStride, true);
+}
+
 QImage Resampled(const QImage& src, int width, int height) {
   const int sw = src.width(), sh = src.height();
   if (sw <= 0 || sh <= 0) return QImage();

@@ -10,6 +10,7 @@
 #include <climits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fw {
 
@@ -86,9 +87,14 @@ ProcessStatus ReadStatus(const std::string& dir) {
   return s;
 }
 
-bool NameMatches(const std::string& dir, const std::string& exactName) {
+// The process's comm, without its line end.
+std::string Comm(const std::string& dir) {
   std::string comm = ReadSmallFile(dir + "/comm");
   if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  return comm;
+}
+
+bool NameMatches(const std::string& dir, const std::string& comm, const std::string& exactName) {
   if (comm.size() < kCommLength) return comm == exactName;
   // comm may be cut: only its full name decides, so a longer name that
   // shares the first 15 characters is not taken for this one.
@@ -139,8 +145,9 @@ static bool Orphaned(const ProcessStatus& status) {
   return comm == "systemd" || comm == "init";
 }
 
-static int Kill(const std::string& exactName, int signal, bool orphansOnly) {
-  if (exactName.empty() || exactName.find('/') != std::string::npos) return 0;
+static int Kill(std::vector<std::string> exactNames, int signal, bool orphansOnly) {
+  std::erase_if(exactNames, [](const std::string& n) { return n.empty() || n.find('/') != std::string::npos; });
+  if (exactNames.empty()) return 0;
   DIR* proc = ::opendir("/proc");
   if (!proc) return 0;
   const pid_t self = ::getpid();
@@ -149,13 +156,23 @@ static int Kill(const std::string& exactName, int signal, bool orphansOnly) {
   while (const dirent* entry = ::readdir(proc)) {
     pid_t pid = 0;
     if (!ParsePid(entry->d_name, pid) || pid == self) continue;
+    const std::string dir = std::string("/proc/") + entry->d_name;
+    // The name first: of the hundreds of processes a system runs, nearly
+    // none has it, and reading one small file tells.
+    const std::string comm = Comm(dir);
+    const std::string* named = nullptr;
+    for (const std::string& name : exactNames)
+      if (NameMatches(dir, comm, name)) named = &name;
+    if (!named) continue;
+    const std::string& exactName = *named;
     errno = 0;
     const int pidfd = OpenPidFd(pid);
     if (pidfd < 0 && errno == ESRCH) continue;  // gone already
-    const std::string dir = std::string("/proc/") + entry->d_name;
+    // Checked again through the descriptor's process: a pid reused since the
+    // name was read names another process, whose name or owner then differs.
     ProcessStatus status = ReadStatus(dir);
     if (status.read && !status.ended && status.realUid == me && (!orphansOnly || Orphaned(status)) &&
-        NameMatches(dir, exactName) && SendSignal(pid, pidfd, signal))
+        NameMatches(dir, Comm(dir), exactName) && SendSignal(pid, pidfd, signal))
       ++count;
     if (pidfd >= 0) ::close(pidfd);
   }
@@ -163,8 +180,12 @@ static int Kill(const std::string& exactName, int signal, bool orphansOnly) {
   return count;
 }
 
-int KillProcesses(const std::string& exactName, int signal) { return Kill(exactName, signal, false); }
+int KillProcesses(const std::string& exactName, int signal) { return Kill({exactName}, signal, false); }
 
-int KillOrphanedProcesses(const std::string& exactName, int signal) { return Kill(exactName, signal, true); }
+int KillOrphanedProcesses(const std::string& exactName, int signal) { return Kill({exactName}, signal, true); }
+
+int KillOrphanedProcesses(const std::vector<std::string>& exactNames, int signal) {
+  return Kill(exactNames, signal, true);
+}
 
 }  // namespace fw

@@ -3,6 +3,7 @@
 // layer itself in /proc: never through a shell, never another user's
 // process, never the caller.
 #include <string>
+#include <vector>
 
 namespace fw {
 
@@ -16,5 +17,7 @@ int KillProcesses(const std::string& exactName, int signal);
 // behind (their parent is now init or the session's reaper): another
 // running program's children are not touched.
 int KillOrphanedProcesses(const std::string& exactName, int signal);
+// The same for every name of exactNames, in one look at the processes.
+int KillOrphanedProcesses(const std::vector<std::string>& exactNames, int signal);
 
 }  // namespace fw

@@ -108,6 +108,11 @@ void Row16Sse2(const uint8_t* src, uint32_t* out, int32_t n) {
 #endif
 
 #if defined(KP_AVX2)
+// Each AVX2 kernel hands its last pixels to the SSE2 one with the upper
+// halves of the vector registers cleared: the compiler leaves them dirty
+// before such a tail call, and SSE2 code after dirty upper halves stalls on
+// every switch (ten times the row's own work for a thumbnail's rows).
+//
 // In-lane unpacks leave pixels 0-3 | 8-11 and 4-7 | 12-15; put them in order.
 KP_TARGET_AVX2 inline void Store16(uint32_t* out, __m256i lo, __m256i hi) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(lo, hi, 0x20));
@@ -139,6 +144,7 @@ KP_TARGET_AVX2 void Row16Avx2(const uint8_t* src, uint32_t* out, int32_t n) {
     Widen16<L, kBigEndian>(src + 2 * x, &lo, &hi);
     Store16(out + x, lo, hi);
   }
+  _mm256_zeroupper();
   Row16Sse2<L, kBigEndian>(src + 2 * x, out + x, n - x);
 }
 #endif
@@ -249,6 +255,7 @@ KP_TARGET_AVX2 int32_t TurnQuadAvx2(const Turned& t, int32_t x0, int32_t y0) {
     Transpose4x2(t.rows + y0, x0, a0, a1, a2, a3);
     Transpose4x2(t.rows + y0 + 4, x0, b0, b1, b2, b3);
   }
+  _mm256_zeroupper();
   return TurnQuadSse2<kBigEndian>(t, x0, y0);
 }
 #endif
@@ -304,6 +311,7 @@ KP_TARGET_AVX2 void RowBGRXAvx2(const uint8_t* p, uint32_t* out, int32_t n) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * x));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(v, alpha));
   }
+  _mm256_zeroupper();
   RowBGRXSse2(p + 4 * x, out + x, n - x);
 }
 #endif
@@ -430,6 +438,7 @@ KP_TARGET_AVX2 void RowPackedAvx2(const uint8_t* src, uint32_t* out, int32_t wid
     Yuv16(out + x, _mm256_srli_epi16(g, 8), _mm256_or_si256(u, _mm256_slli_epi32(u, 16)),
           _mm256_or_si256(v, _mm256_srli_epi32(v, 16)));
   }
+  _mm256_zeroupper();
   RowPackedSse2(src + 2 * x, out + x, width - x);
 }
 
@@ -442,6 +451,7 @@ KP_TARGET_AVX2 void RowPlanarAvx2(const uint8_t* luma, const uint8_t* cb, const 
     Yuv16(out + x, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x))),
           _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(u, u)), _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(v, v)));
   }
+  _mm256_zeroupper();
   RowPlanarSse2(luma + x, cb + x / 2, cr + x / 2, out + x, width - x);
 }
 #endif
@@ -508,6 +518,8 @@ void DrawRGB565Row(const uint8_t* src, uint32_t* out, int32_t n) { Row16<Layout1
 fw::Ref<fw::Picture> DrawRGB555(const fw::MemoryBlock& block, int32_t width, int32_t height) {
   return DrawRows16(block, width, height, Row16For<Layout16::k555>(block));
 }
+
+void DrawRGB555Row(const uint8_t* src, uint32_t* out, int32_t n) { Row16<Layout16::k555, false>()(src, out, n); }
 
 fw::Ref<fw::Picture> DrawRGB565_90(const fw::MemoryBlock& block, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0 || int64_t(width) * height * 2 > block.Size()) return nullptr;

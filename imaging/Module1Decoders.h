@@ -43,6 +43,8 @@ fw::Ref<fw::Picture> DrawJPEG_Nano08(const fw::MemoryBlock& block, int32_t width
 // The row step of DrawRGB565 for little-endian words: n words at src as
 // opaque pixels at out. For callers that decode into a picture of their own.
 void DrawRGB565Row(const uint8_t* src, uint32_t* out, int32_t n);
+// The same for DrawRGB555.
+void DrawRGB555Row(const uint8_t* src, uint32_t* out, int32_t n);
 
 // v clamped to 0..255.
 int32_t Clip(int32_t v);

@@ -187,11 +187,11 @@ void PhotoDatabaseReader::MakeSplitters() {
 
 void PhotoDatabaseReader::ReadPhotoDatabase(const fw::FolderItem& file) {
   if (ReadImageRecords(file) && !Module1::CancelList) ReadAlbumRecords();
+  Release();
 }
 
 bool PhotoDatabaseReader::ReadImageRecords(const fw::FolderItem& file) {
-  images_ = fw::SplitMBS();
-  albums_ = fw::SplitMBS();
+  Release();
   // A FIFO, a device or a folder in its place would block the load or never end.
   if (file.Exists() && !file.IsFile()) {
     sink_.Message(kNotARegularFile());
@@ -200,32 +200,40 @@ bool PhotoDatabaseReader::ReadImageRecords(const fw::FolderItem& file) {
   fw::Ref<fw::BinaryStream> stream = fw::BinaryStream::Open(file);
   if (!stream) throw fw::NilObjectException("Photo Database cannot be opened: " + file.NativePath());
   stream->LittleEndian = true;
-  // The header is looked at before the whole file is read: a sparse file of
-  // many gigabytes is no library, and reading it would take all memory.
+  // A sparse file of many gigabytes is no library, and reading it would take
+  // all memory: only its header is looked at, to say which it is.
   const int64_t length = stream->Length();
-  const std::string head = stream->Read(12);
-  if (head.size() < 12 || !StartsWithNoCase(head, "mhfd")) {
-    stream->Close();
-    sink_.Message(kDamagedDatabase());
-    return false;
-  }
   if (length > kLargestDatabase) {
+    char head[4] = {};
+    const bool database = stream->ReadInto(head, 4) == 4 && StartsWithNoCase(std::string_view(head, 4), "mhfd");
     stream->Close();
-    sink_.Message(kDatabaseTooLarge(length));
+    sink_.Message(database ? kDatabaseTooLarge(length) : kDamagedDatabase());
     return false;
   }
-  stream->SetPosition(0);
-  std::string bytes = stream->Read(length);
+  // The whole file in one read, once.
+  file_ = stream->ReadBlock(length);
   stream->Close();
-  return ReadImageRecordBytes(std::move(bytes));
+  return ReadImageRecordView(file_.View());
 }
 
 bool PhotoDatabaseReader::ReadImageRecordBytes(std::string bytes) {
-  // The record and album splits look into the sections: they go first.
+  Release();
+  text_ = std::move(bytes);
+  return ReadImageRecordView(text_);
+}
+
+void PhotoDatabaseReader::Release() {
+  sections_ = fw::SplitMBS();
   images_ = fw::SplitMBS();
   albums_ = fw::SplitMBS();
+  file_ = fw::MemoryBlock();
+  text_ = std::string();
+}
+
+bool PhotoDatabaseReader::ReadImageRecordView(std::string_view bytes) {
   if (!StartsWithNoCase(bytes, "mhfd")) {
     sink_.Message(kDamagedDatabase());
+    Release();
     return false;
   }
   // A file shorter than its header says was cut off on its way from the
@@ -234,19 +242,22 @@ bool PhotoDatabaseReader::ReadImageRecordBytes(std::string bytes) {
     RecordCursor head(bytes);
     if (!head.Fits(0, 12) || head.Int32(8) > head.Size()) {
       sink_.Message(kDamagedDatabase());
+      Release();
       return false;
     }
   }
 
   // A header without its image list is as damaged as no header: say so.
-  if (!sections_.Split(std::move(bytes), "mhsd")) {
+  if (!sections_.SplitInPlace(bytes, "mhsd")) {
     sink_.Message(kDamagedDatabase());
+    Release();
     return false;
   }
   RecordCursor section(sections_.ItemView(2));
   const int64_t list = section.Int32(8) == 1 ? section.Find("mhli", 0) : -1;
   if (list < 0 || !section.Fits(list, 12)) {
     sink_.Message(kDamagedDatabase());
+    Release();
     return false;
   }
   const int32_t counted = section.Int32(list + 8);
@@ -266,7 +277,10 @@ bool PhotoDatabaseReader::ReadImageRecordBytes(std::string bytes) {
   sink_.SetStage("Reading Images...");
   sink_.SetPart("Part 1 of 3");
 
-  if (Module1::totalImages < 1) return false;
+  if (Module1::totalImages < 1) {
+    Release();
+    return false;
+  }
   Module1::DimensionImageArrays(Module1::totalImages - 1);
 
   const std::string total = std::to_string(Module1::totalImages);

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "framework/FolderItem.h"
+#include "framework/MemoryBlock.h"
 #include "framework/SplitMBS.h"
 #include "imaging/StoredFormatTable.h"
 #include "library/PhotoIdIndex.h"
@@ -39,13 +40,16 @@ class PhotoDatabaseReader {
   // raises NilObjectException; more image records than the image list
   // counts raise OutOfBoundsException.
   bool ReadImageRecords(const fw::FolderItem& file);
-  // The same for the file's bytes, already read.
+  // The same for the file's bytes, already read. The file is read whole, in
+  // one read, and its bytes are kept for the album records until the next
+  // file or the end of ReadPhotoDatabase.
   bool ReadImageRecordBytes(std::string bytes);
   // The album list of the file read by ReadImageRecords; nothing when
   // CancelList is set. More album records than the list counts, or an album
   // holding more photos than the library, raise OutOfBoundsException.
   void ReadAlbumRecords();
-  // ReadImageRecords and then, unless cancelled, ReadAlbumRecords.
+  // ReadImageRecords and then, unless cancelled, ReadAlbumRecords; the file's
+  // bytes are let go at the end (the tables hold all that is kept of them).
   void ReadPhotoDatabase(const fw::FolderItem& file);
 
   // name without its last "." and what follows it.
@@ -61,6 +65,9 @@ class PhotoDatabaseReader {
   static std::string kDatabaseTooLarge(int64_t bytes);
 
  private:
+  bool ReadImageRecordView(std::string_view bytes);
+  // Drops the file's bytes and the splits over them.
+  void Release();
   void ReadImageRecord(int32_t a, const RecordCursor& piece);
   void ReadImageVariant(int32_t a, const RecordCursor& piece, int64_t s, int32_t h);
   void ReadVariantPath(int32_t a, const RecordCursor& piece, int64_t mhni, const StoredFormat* taken);
@@ -92,6 +99,8 @@ class PhotoDatabaseReader {
   const StoredFormatTable& formats_;
   KnownFormat known_[8] = {};
   size_t knownCount_ = 0, knownNext_ = 0, lastKnown_ = 0;
+  fw::MemoryBlock file_;   // the file's bytes as read, or
+  std::string text_;       // as given
   fw::SplitMBS sections_;  // the file split on "mhsd"
   fw::SplitMBS images_;    // the image section split on "mhii"
   fw::SplitMBS albums_;    // the album section split on "mhba"

@@ -1,6 +1,7 @@
 #include "library/ThumbnailFileCache.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "framework/Exceptions.h"
 #include "library/PhotoPath.h"
@@ -45,7 +46,7 @@ ThumbnailFileCache::Open& ThumbnailFileCache::OpenFile(const fw::FolderItem& fil
     fw::Ref<fw::BinaryStream> s = fw::BinaryStream::Open(file);
     if (!s) throw fw::NilObjectException("cannot open " + file.NativePath());
     s->LittleEndian = true;
-    it = open_.emplace(file.NativePath(), Open{std::move(s), 0, std::string(), 0}).first;
+    it = open_.emplace(file.NativePath(), Open{std::move(s), 0, 0, fw::MemoryBlock(), 0}).first;
   }
   lastOpen_ = &it->second;
   lastOpenPath_ = file.NativePath();
@@ -55,13 +56,28 @@ ThumbnailFileCache::Open& ThumbnailFileCache::OpenFile(const fw::FolderItem& fil
 std::string_view ThumbnailFileCache::Read(const fw::FolderItem& file, int64_t offset, int64_t count) {
   Open& f = OpenFile(file);
   if (offset < 0 || count <= 0) return {};
-  const int64_t held = static_cast<int64_t>(f.window.size());
-  if (offset >= f.start && offset - f.start <= held && count <= held - (offset - f.start))
-    return std::string_view(f.window).substr(static_cast<size_t>(offset - f.start), static_cast<size_t>(count));
-  const bool onward = held > 0 && offset >= f.start && offset - (f.start + held) < kLargestWindow;
+  auto bytes = [&](int64_t from, int64_t n) {
+    return std::string_view(reinterpret_cast<const char*>(f.window.Data()) + from, static_cast<size_t>(n));
+  };
+  if (offset >= f.start && offset - f.start <= f.held && count <= f.held - (offset - f.start))
+    return bytes(offset - f.start, count);
+  // A slot that starts inside the window keeps the bytes already there and
+  // reads on from the window's end; one a little further on skips the gap.
+  const int64_t end = f.start + f.held;
+  const bool onward = f.held > 0 && offset >= f.start && offset - end < kLargestWindow;
   f.span = onward ? std::min(std::max(f.span, kSmallestWindow) * 2, kLargestWindow) : kSmallestWindow;
-  f.stream->SetPosition(offset);
-  f.window = f.stream->Read(std::max(count, f.span));
+  const int64_t kept = onward ? std::max<int64_t>(0, end - offset) : 0;
+  const int64_t size = std::max(count, f.span);
+  if (f.window.Size() < size) {
+    // The largest window at once: it is the one the reads grow to.
+    fw::MemoryBlock bigger = fw::MemoryBlock::Uninitialized(std::max(size, kLargestWindow));
+    if (kept > 0) std::memcpy(bigger.Data(), f.window.Data() + (offset - f.start), static_cast<size_t>(kept));
+    f.window = std::move(bigger);
+  } else if (kept > 0) {
+    std::memmove(f.window.Data(), f.window.Data() + (offset - f.start), static_cast<size_t>(kept));
+  }
   f.start = offset;
-  return std::string_view(f.window).substr(0, static_cast<size_t>(std::min<int64_t>(count, f.window.size())));
+  f.stream->SetPosition(offset + kept);
+  f.held = kept + f.stream->ReadInto(f.window.Data() + kept, size - kept);
+  return bytes(0, std::min(count, f.held));
 }

@@ -3,7 +3,9 @@
 // folder is looked up once, each stored path is resolved once, and each file
 // is opened once and read through a window that grows while the slots follow
 // each other, so that ten thousand photos in a few .ithmb files cost a few
-// opens and large reads instead of ten thousand of each.
+// opens and large reads instead of ten thousand of each. While the slots run
+// on in the file, the window moves on from where it ended: every byte of the
+// file is read once, in order, into one buffer that is used again.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "framework/BinaryStream.h"
 #include "framework/FolderItem.h"
+#include "framework/MemoryBlock.h"
 #include "framework/Object.h"
 
 class ThumbnailFileCache {
@@ -39,7 +42,8 @@ class ThumbnailFileCache {
   struct Open {
     fw::Ref<fw::BinaryStream> stream;
     int64_t start = 0;       // file offset of window's first byte
-    std::string window;      // bytes read ahead
+    int64_t held = 0;        // bytes of the window
+    fw::MemoryBlock window;  // its buffer, held bytes first
     int64_t span = 0;        // how much the next refill reads
   };
   Open& OpenFile(const fw::FolderItem& file);

@@ -1,6 +1,7 @@
 #include "library/ThumbnailLoader.h"
 
 #include <algorithm>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -115,6 +116,15 @@ void ThumbnailLoader::Run(const Stage& stage) {
     int32_t lastSize = 0, lastId = 0;
     fw::Ref<fw::FolderItem> temp;  // looked up once a photo needs it
     std::string volumeRoot;        // likewise
+    // The local copies by file name, each listed once for the deletion at the
+    // end (the photos that name one copy share it), and the last one used.
+    struct LocalCopy {
+      fw::Ref<fw::FolderItem> item;
+      bool present;  // known to be there
+    };
+    std::map<std::string, LocalCopy> copies;
+    LocalCopy* lastCopy = nullptr;
+    std::string lastCopyPath;
     const StoredFormat* lastFormat = ThumbnailSizeTable::Find(0, 0, formats_, stage.user);
     {
       ThumbnailFileCache files;
@@ -134,16 +144,30 @@ void ThumbnailLoader::Run(const Stage& stage) {
         const std::string& stored = Module1::aThumbFile(i);
         const bool copied = MobileDevice::connected || Module1::MobileDeviceFound;
         if (copied) {
-          // A copy from the device in the temporary folder, named after the file.
+          // A copy from the device in the temporary folder, named after the
+          // file: looked up once for all the photos that name it, and, once
+          // it is there, not looked for again.
           if (!temp) temp = TemporaryFolder();
-          fw::Ref<fw::FolderItem> local = temp->Child(LastSlashField(stored));
-          if (local) {
-            if (!local->Exists()) {
-              if (stage.fetchText) sink_.SetStage(stage.fetchText);
-              if (files_) files_->FetchDeviceFile(stage.devicePrefix + stored, *local);
+          if (!lastCopy || stored != lastCopyPath) {
+            const std::string name = LastSlashField(stored);
+            auto it = copies.find(name);
+            if (it == copies.end()) {
+              it = copies.emplace(name, LocalCopy{temp->Child(name), false}).first;
+              if (it->second.item) localCopies.push_back(it->second.item);
             }
-            localCopies.push_back(local);
-            file = local;
+            lastCopy = &it->second;
+            lastCopyPath = stored;
+          }
+          if (lastCopy->item) {
+            if (!lastCopy->present && !lastCopy->item->Exists()) {
+              if (stage.fetchText) sink_.SetStage(stage.fetchText);
+              if (files_) files_->FetchDeviceFile(stage.devicePrefix + stored, *lastCopy->item);
+              // A failed fetch is tried again by the next photo that needs it.
+              lastCopy->present = lastCopy->item->Exists();
+            } else {
+              lastCopy->present = true;
+            }
+            file = lastCopy->item;
           }
         } else if (stage.diskMode) {
           if (volumeRoot.empty()) volumeRoot = DiskModeVolumeRoot();

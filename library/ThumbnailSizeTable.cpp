@@ -97,7 +97,26 @@ void PaintRows(fw::Picture& dst, const ThumbnailPlacement& row, Span span, DrawF
 }
 
 fw::Ref<fw::Picture> NewThumbnail() {
-  return fw::Picture::NewUninitialized(ThumbnailSizeTable::kWidth, ThumbnailSizeTable::kHeight);
+  return fw::Picture::NewUninitializedPacked(ThumbnailSizeTable::kWidth, ThumbnailSizeTable::kHeight);
+}
+
+// The row step of a 16-bit decoder of the table, for a slot's little-endian
+// words; nullptr for any other decoder.
+using RowStep = void (*)(const uint8_t*, uint32_t*, int32_t);
+RowStep RowStepOf(RGBDecoder decoder) {
+  if (decoder == &Module1::DrawRGB565) return &Module1::DrawRGB565Row;
+  if (decoder == &Module1::DrawRGB555) return &Module1::DrawRGB555Row;
+  return nullptr;
+}
+
+// A picture of width x height to decode a slot into before it is scaled,
+// the same one again for every slot of that size: one slot after another
+// is decoded and scaled, and the picture is never handed out.
+fw::Picture* ScratchPicture(int width, int height) {
+  thread_local fw::Ref<fw::Picture> scratch;
+  if (!scratch || scratch->Width() != width || scratch->Height() != height)
+    scratch = fw::Picture::NewUninitialized(width, height);
+  return scratch.get();
 }
 
 }  // namespace
@@ -136,6 +155,25 @@ fw::Ref<fw::Picture> ThumbnailSizeTable::Build(std::string_view slot, const Stor
     PaintRows(*pic, row, SpanOf(row, sw, format->height), [&](uint32_t* to, int sy, int count) {
       Module1::DrawRGB565Row(src + (int64_t(sy) * sw + (std::max(0, row.left) - row.left)) * 2, to, count);
     });
+    return pic;
+  }
+
+  // A scaled 16-bit slot: decoded row by row into one picture used again for
+  // every slot, then scaled straight into the thumbnail's own pixels (no
+  // copy of the slot, no decoded or scaled picture of its own per slot).
+  const RowStep step = RowStepOf(format->decoder);
+  const bool inside = row.left >= 0 && row.top >= 0 && row.width > 0 && row.height > 0 &&
+                      row.left + row.width <= kWidth && row.top + row.height <= kHeight;
+  if (row.scaled && step && inside) {
+    fw::Picture* decoded = ScratchPicture(format->width, format->height);
+    auto pic = NewThumbnail();
+    if (!decoded || !pic) return nullptr;
+    const auto* src = reinterpret_cast<const uint8_t*>(slot.data());
+    for (int32_t y = 0; y < format->height; ++y)
+      step(src + int64_t(y) * format->width * 2, decoded->RGBSurface().Row(y), format->width);
+    if (!decoded->ScaleInto(*pic, row.left, row.top, row.width, row.height)) return nullptr;
+    // The ground around it; the scaled pixels stay as they are.
+    PaintRows(*pic, row, SpanOf(row, row.width, row.height), [](uint32_t*, int, int) {});
     return pic;
   }
 

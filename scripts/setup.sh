@@ -16,6 +16,8 @@ PACKAGES=(
   qt6-wayland
   fonts-dejavu-core
   xvfb openbox libxtst-dev
+  # a real photograph (matplotlib's sample photo) for the JPEG decoder's benchmark
+  python-matplotlib-data
 )
 # Extra packages to ensure as well (space separated); for trying this script out.
 read -r -a extra <<<"${KESTROVA_SETUP_EXTRA:-}"

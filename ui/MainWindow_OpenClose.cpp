@@ -42,8 +42,7 @@ void MainWindow::Event_Open() {
     return;
   }
 
-  Module1::KillProcess("MDShell_kvp");
-  Module1::KillProcess("MDConShell_kvp");
+  Module1::KillProcesses({"MDShell_kvp", "MDConShell_kvp"});
   Module1::ipSHL = std::make_shared<iPhoneShell>();
   Module1::ipSHLCon = std::make_shared<iPhoneConShell>();
 

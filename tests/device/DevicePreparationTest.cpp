@@ -234,8 +234,9 @@ TEST_F(DeviceTest, KillProcessQuitsOnlyLeftoverTools) {
   }
   // A shell's background job ignores SIGQUIT, so the layer's call is asked
   // for another signal here; it finds the same processes KillProcess does.
-  EXPECT_EQ(fw::KillOrphanedProcesses(orphanName, SIGTERM), 1);
+  // Several names are looked for in one pass, each as exactly as one alone.
   EXPECT_EQ(fw::KillOrphanedProcesses(name, SIGTERM), 0);
+  EXPECT_EQ(fw::KillOrphanedProcesses(std::vector<std::string>{name, orphanName.substr(0, 10), orphanName}, SIGTERM), 1);
   bool ended = false;
   for (int i = 0; i < 200 && !ended; ++i) {
     const std::string state = field("State:");

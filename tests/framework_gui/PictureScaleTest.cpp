@@ -342,4 +342,44 @@ TEST(NewUninitializedTest, GivesTheSizeOrNil) {
   EXPECT_EQ(Picture::NewUninitialized(3, -1), nullptr);
 }
 
+// Packed pictures share blocks: each keeps its own pixels while the others
+// of its block are written, dropped and replaced, and a block given back
+// takes no living picture with it.
+TEST(NewUninitializedTest, PackedPicturesKeepTheirPixelsWhileTheirNeighboursComeAndGo) {
+  constexpr int kCount = 700;  // a few blocks' worth of thumbnails
+  auto fill = [](Picture& p, uint32_t seed) {
+    for (int y = 0; y < p.Height(); ++y)
+      for (int x = 0; x < p.Width(); ++x) p.RGBSurface().SetPixel(x, y, (seed * 7919u + y * 131u + x) & 0xFFFFFFu);
+  };
+  auto holds = [](const Picture& p, uint32_t seed) {
+    for (int y = 0; y < p.Height(); ++y)
+      for (int x = 0; x < p.Width(); ++x)
+        if (p.RGBSurface().Pixel(x, y) != ((seed * 7919u + y * 131u + x) & 0xFFFFFFu)) return false;
+    return true;
+  };
+  std::vector<fw::Ref<Picture>> pics;
+  for (int i = 0; i < kCount; ++i) {
+    pics.push_back(Picture::NewUninitializedPacked(50, 41));
+    ASSERT_NE(pics.back(), nullptr);
+    ASSERT_EQ(pics.back()->Width(), 50);
+    ASSERT_EQ(pics.back()->Height(), 41);
+    fill(*pics.back(), static_cast<uint32_t>(i));
+  }
+  // Every other one goes, then the first half; new ones take their place.
+  for (int i = 0; i < kCount; i += 2) pics[i] = nullptr;
+  for (int i = 0; i < kCount / 2; ++i) pics[i] = nullptr;
+  for (int i = 0; i < kCount / 2; ++i) {
+    pics[i] = Picture::NewUninitializedPacked(50, 41);
+    fill(*pics[i], static_cast<uint32_t>(i + kCount));
+  }
+  for (int i = 0; i < kCount / 2; ++i) EXPECT_TRUE(holds(*pics[i], static_cast<uint32_t>(i + kCount))) << i;
+  for (int i = kCount / 2; i < kCount; ++i)
+    if (pics[i]) EXPECT_TRUE(holds(*pics[i], static_cast<uint32_t>(i))) << i;
+  // A copy written to is a picture of its own: the packed one is unchanged.
+  auto copy = pics[kCount - 1]->Copy();
+  copy->RGBSurface().SetPixel(0, 0, 0x123456);
+  EXPECT_TRUE(holds(*pics[kCount - 1], static_cast<uint32_t>(kCount - 1)));
+  EXPECT_EQ(Picture::NewUninitializedPacked(0, 41), nullptr);
+}
+
 }  // namespace

@@ -67,6 +67,54 @@ TEST_P(DrawnAtOwnSize, EveryWordAndEveryPixelAsTheDecoderGivesIt) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DrawnAtOwnSize, ::testing::Values(2520, 3108, 4100));
 
+// A squeezed slot gives the pixels of the decoder's picture scaled to its
+// rectangle and drawn there on black: the slot is decoded and scaled
+// straight into the thumbnail, and must not differ by a bit from that.
+struct ScaledCase {
+  int32_t byteSize;
+  uint32_t user;
+};
+
+class DrawnScaled : public ::testing::TestWithParam<ScaledCase> {};
+
+TEST_P(DrawnScaled, EveryPixelAsTheDecodersPictureScaledGivesIt) {
+  const ScaledCase c = GetParam();
+  const StoredFormat& f = *ThumbnailSizeTable::Find(c.byteSize, 0, StoredFormatTable::Standard(), c.user);
+  const ThumbnailPlacement& row = *f.thumbnail;
+  ASSERT_TRUE(row.scaled);
+  uint32_t seed = 12345;
+  std::vector<std::string> slots = EveryWord(c.byteSize);
+  for (int k = 0; k < 3; ++k) {  // and noise, which every scale step sees in all its taps
+    std::string noise(static_cast<size_t>(c.byteSize), '\0');
+    for (char& b : noise) b = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    slots.push_back(noise);
+  }
+  for (const std::string& slot : slots) {
+    fw::Ref<fw::Picture> pic = ThumbnailSizeTable::Build(slot, f);
+    ASSERT_NE(pic, nullptr);
+    fw::MemoryBlock block = fw::MemoryBlock::FromString(slot);
+    block.LittleEndian = true;
+    fw::Ref<fw::Picture> scaled = f.decoder(block, f.width, f.height)->Scaled(row.width, row.height);
+    ASSERT_NE(scaled, nullptr);
+    for (int y = 0; y < 41; ++y)
+      for (int x = 0; x < 50; ++x) {
+        const bool in = x >= row.left && x < row.left + row.width && y >= row.top && y < row.top + row.height;
+        const uint32_t want = in ? scaled->RGBSurface().Row(y - row.top)[x - row.left] : kBlack;
+        ASSERT_EQ(pic->RGBSurface().Row(y)[x], want) << c.byteSize << " at " << x << "," << y;
+      }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DrawnScaled,
+                         ::testing::Values(ScaledCase{38400, kUsedByCreateThumPics},
+                                           ScaledCase{12800, kUsedByCreateThumPics},
+                                           ScaledCase{8192, kUsedByCreateThumPics},
+                                           ScaledCase{6160, kUsedByCreateThumPics},
+                                           ScaledCase{28800, kUsedBySQLCreateThumbPics}),
+                         [](const ::testing::TestParamInfo<ScaledCase>& info) {
+                           return std::to_string(info.param.byteSize);
+                         });
+
 TEST(ThumbnailSizeTable, ShortSlotsAndSizesWithoutARowGiveNothing) {
   EXPECT_EQ(ThumbnailSizeTable::Build(std::string(2519, '\x7f'), 2520), nullptr);
   EXPECT_EQ(ThumbnailSizeTable::Build(std::string(12799, '\x7f'), 12800), nullptr);
