@@ -328,6 +328,36 @@ std::vector<StyledRun> StyledRuns(const TextArea& t) {
   return runs;
 }
 
+int BuildDetachedDocument(const TextArea& like, const std::vector<StyledRun>& runs) {
+  const int dpi = like.Alive() ? like.native_->edit->logicalDpiY() : 0;
+  const double pointsPerPixel = dpi > 0 ? 72.0 / dpi : 1.0;
+  QTextDocument doc;
+  doc.setUndoRedoEnabled(false);
+  QTextCursor cursor(&doc);
+  // One edit: the cursor does not measure where it stands after each insertion.
+  cursor.beginEditBlock();
+  // A document has few styles: each format is made once.
+  std::vector<std::pair<TextArea::Style, QTextCharFormat>> formats;
+  int alignment = -1;
+  for (const StyledRun& r : runs) {
+    if (r.text.empty()) continue;
+    auto f = formats.begin();
+    while (f != formats.end() && !(f->first == r.style)) ++f;
+    if (f == formats.end()) f = formats.insert(f, {r.style, MakeFormat(r.style, pointsPerPixel)});
+    // A new paragraph takes the one before's format: only a change is set.
+    if (r.style.alignment != alignment) {
+      QTextBlockFormat b;
+      b.setAlignment(QtAlignment(r.style.alignment));
+      b.setProperty(kAlignCode, r.style.alignment);
+      cursor.mergeBlockFormat(b);
+      alignment = r.style.alignment;
+    }
+    cursor.insertText(internal::ToQ(r.text), f->second);
+  }
+  cursor.endEditBlock();
+  return doc.characterCount() - 1;
+}
+
 }  // namespace testing
 
 }  // namespace fw

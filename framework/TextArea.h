@@ -12,6 +12,7 @@ class TextArea;
 namespace testing {
 struct StyledRun;
 std::vector<StyledRun> StyledRuns(const TextArea& t);
+int BuildDetachedDocument(const TextArea& like, const std::vector<StyledRun>& runs);
 }  // namespace testing
 
 // A multi-line text field with a vertical scroll bar. Tab moves the focus on
@@ -99,6 +100,7 @@ class TextArea : public Control {
   mutable std::string text_;
   mutable bool textStale_ = false;
   friend std::vector<testing::StyledRun> testing::StyledRuns(const TextArea& t);
+  friend int testing::BuildDetachedDocument(const TextArea& like, const std::vector<testing::StyledRun>& runs);
 };
 
 // The upper-case form of UTF-8 text (every script Unicode knows cases for).
@@ -115,6 +117,11 @@ struct StyledRun {
 };
 // The field's text as its styled runs, in order, neighbours of equal style joined.
 std::vector<StyledRun> StyledRuns(const TextArea& t);
+// The fastest direct way to build the document a field shows for these runs
+// (drawn as like draws): one cursor on a document of its own, with no view,
+// no layout and no undo, a format made at each change of style. What
+// filling a field is measured against; gives the document's length.
+int BuildDetachedDocument(const TextArea& like, const std::vector<StyledRun>& runs);
 }  // namespace testing
 
 }  // namespace fw
