@@ -1,5 +1,5 @@
 // The RTF reader, each figure held to a floor:
-//   parse    the document read into a target that keeps its runs, against
+//   parse    the document read into a target that keeps its text, against
 //            reading the file's bytes (the reader can go no faster);
 //   field    the document read into the help window's styled field, against
 //            the fastest direct way Qt offers to build the same styled
@@ -139,21 +139,38 @@ void BM_ReadBytesFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadBytesFloor)->Arg(kReadMe)->Arg(kGenerated)->Unit(benchmark::kMillisecond);
 
-void BM_ParseToRecorder(benchmark::State& state) {
+// Takes what the reader hands over and keeps as little as can be: the text
+// and the last state.
+class Sink : public RtfTarget {
+ public:
+  void SetState(const fw::Ref<RtfState>& s) override {
+    last = s;
+    ++states;
+  }
+  void Write(const std::string& t) override { text += t; }
+  bool Preprocess() override { return true; }
+  bool Postprocess() override { return true; }
+  void Export(RtfTarget&) override {}
+  fw::Ref<RtfState> last;
+  size_t states = 0;
+  std::string text;
+};
+
+void BM_Parse(benchmark::State& state) {
   fw::FolderItem file(Path(static_cast<int>(state.range(0))));
-  size_t runs = 0;
+  size_t states = 0;
   for (auto _ : state) {
     auto s = fw::BinaryStream::Open(file);
-    Recorder target;
+    Sink target;
     RtfParser parser;
     parser.Parse(*s, target);
-    runs = target.runs.size();
-    benchmark::DoNotOptimize(target.runs.data());
+    states = target.states;
+    benchmark::DoNotOptimize(target.text.data());
   }
-  state.counters["runs"] = static_cast<double>(runs);
+  state.counters["states"] = static_cast<double>(states);
   state.SetBytesProcessed(state.iterations() * file.Length());
 }
-BENCHMARK(BM_ParseToRecorder)->Arg(kReadMe)->Arg(kGenerated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse)->Arg(kReadMe)->Arg(kGenerated)->Unit(benchmark::kMillisecond);
 
 fw::Window& BenchWindow() {
   static fw::Window* w = [] {
@@ -228,7 +245,7 @@ void PrintSummary(const BestTimeReporter& times) {
               "field", "ratio");
   for (int doc : {kReadMe, kGenerated}) {
     auto get = [&](const char* name) { return times.Best(name, doc); };
-    const double read = get("BM_ReadBytesFloor"), parse = get("BM_ParseToRecorder");
+    const double read = get("BM_ReadBytesFloor"), parse = get("BM_Parse");
     const double floor = get("BM_FieldFloor"), field = get("BM_ParseIntoField");
     const double mb = static_cast<double>(fw::FolderItem(Path(doc)).Length()) / (1024.0 * 1024.0);
     std::printf("%-10s %8.2f %8.2f %8.2f %8.2f %9.2f %9.2f %8.2f\n", doc == kReadMe ? "ReadMe" : "generated", mb,

@@ -11,9 +11,18 @@ namespace {
 
 constexpr int64_t kBlock = 64 * 1024;
 
-bool IsWordEnd(unsigned char c) {
-  return c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n' || c == 3 || c >= 0x80;
-}
+// The bytes that end a run of plain text, as a table: the text loop asks
+// it of every byte.
+struct WordEnds {
+  bool is[256] = {};
+  constexpr WordEnds() {
+    for (int c = 0x80; c < 256; ++c) is[c] = true;
+    for (unsigned char c : {'\\', '{', '}', '\r', '\n', '\x03'}) is[c] = true;
+  }
+};
+constexpr WordEnds kWordEnds;
+
+bool IsWordEnd(unsigned char c) { return kWordEnds.is[c]; }
 
 int HexValue(int c) {
   if (c >= '0' && c <= '9') return c - '0';
