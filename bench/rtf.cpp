@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -98,6 +99,25 @@ const std::string& Path(int document) {
   return paths[document] = tmpl;
 }
 
+// The fastest pass of each benchmark and document, in milliseconds: the
+// machine may be busy, and the fastest pass is the one least disturbed.
+std::map<std::string, double>& Fastest() {
+  static std::map<std::string, double> fastest;
+  return fastest;
+}
+
+template <typename F>
+void Timed(benchmark::State& state, const char* name, F&& pass) {
+  const std::string key = std::string(name) + "/" + std::to_string(state.range(0));
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    pass();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    auto [it, fresh] = Fastest().emplace(key, ms);
+    if (!fresh && ms < it->second) it->second = ms;
+  }
+}
+
 struct Run {
   std::string text;
   fw::Ref<RtfState> state;
@@ -126,7 +146,7 @@ class Recorder : public RtfTarget {
 void BM_ReadBytesFloor(benchmark::State& state) {
   fw::FolderItem file(Path(static_cast<int>(state.range(0))));
   const int64_t length = file.Length();
-  for (auto _ : state) {
+  Timed(state, "read", [&] {
     auto s = fw::BinaryStream::Open(file);
     uint32_t sum = 0;
     while (!s->EndOfFile()) {
@@ -134,7 +154,7 @@ void BM_ReadBytesFloor(benchmark::State& state) {
       for (unsigned char c : block) sum += c;
     }
     benchmark::DoNotOptimize(sum);
-  }
+  });
   state.SetBytesProcessed(state.iterations() * length);
 }
 BENCHMARK(BM_ReadBytesFloor)->Arg(kReadMe)->Arg(kGenerated)->Unit(benchmark::kMillisecond);
@@ -159,14 +179,14 @@ class Sink : public RtfTarget {
 void BM_Parse(benchmark::State& state) {
   fw::FolderItem file(Path(static_cast<int>(state.range(0))));
   size_t states = 0;
-  for (auto _ : state) {
+  Timed(state, "parse", [&] {
     auto s = fw::BinaryStream::Open(file);
     Sink target;
     RtfParser parser;
     parser.Parse(*s, target);
     states = target.states;
     benchmark::DoNotOptimize(target.text.data());
-  }
+  });
   state.counters["states"] = static_cast<double>(states);
   state.SetBytesProcessed(state.iterations() * file.Length());
 }
@@ -187,15 +207,15 @@ fw::Window& BenchWindow() {
 void BM_ParseIntoField(benchmark::State& state) {
   fw::FolderItem file(Path(static_cast<int>(state.range(0))));
   RtfEditField field(BenchWindow(), 0, 0, 500, 400);
-  for (auto _ : state) {
+  Timed(state, "field", [&] {
     auto s = fw::BinaryStream::Open(file);
     RtfParser parser;
     parser.Parse(*s, field);
-  }
+  });
   state.counters["chars"] = field.TextLength();
   state.SetBytesProcessed(state.iterations() * file.Length());
 }
-BENCHMARK(BM_ParseIntoField)->Arg(kReadMe)->Arg(kGenerated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseIntoField)->Arg(kReadMe)->Arg(kGenerated)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The runs the field shows for a document, in the field's own styles;
 // neighbours that look the same are one run.
@@ -234,26 +254,28 @@ void BM_FieldFloor(benchmark::State& state) {
   const std::vector<fw::testing::StyledRun> runs = FieldRuns(static_cast<int>(state.range(0)));
   RtfEditField like(BenchWindow(), 0, 0, 500, 400);
   int chars = 0;
-  for (auto _ : state) chars = fw::testing::BuildDetachedDocument(like, runs);
+  Timed(state, "floor", [&] { chars = fw::testing::BuildDetachedDocument(like, runs); });
   state.counters["chars"] = chars;
   state.counters["runs"] = static_cast<double>(runs.size());
 }
-BENCHMARK(BM_FieldFloor)->Arg(kReadMe)->Arg(kGenerated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FieldFloor)->Arg(kReadMe)->Arg(kGenerated)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-void PrintSummary(const BestTimeReporter& times) {
+void PrintSummary(const BestTimeReporter&) {
   std::printf("\n%-10s %8s %8s %8s %8s %9s %9s %8s\n", "document", "MB", "read", "parse", "ratio", "doc floor",
               "field", "ratio");
   for (int doc : {kReadMe, kGenerated}) {
-    auto get = [&](const char* name) { return times.Best(name, doc); };
-    const double read = get("BM_ReadBytesFloor"), parse = get("BM_Parse");
-    const double floor = get("BM_FieldFloor"), field = get("BM_ParseIntoField");
+    auto get = [&](const char* name) {
+      auto it = Fastest().find(std::string(name) + "/" + std::to_string(doc));
+      return it == Fastest().end() ? -1.0 : it->second;
+    };
+    const double read = get("read"), parse = get("parse"), floor = get("floor"), field = get("field");
     const double mb = static_cast<double>(fw::FolderItem(Path(doc)).Length()) / (1024.0 * 1024.0);
     std::printf("%-10s %8.2f %8.2f %8.2f %8.2f %9.2f %9.2f %8.2f\n", doc == kReadMe ? "ReadMe" : "generated", mb,
                 read, parse, read > 0 && parse > 0 ? parse / read : 0.0, floor, field,
                 floor > 0 && field > 0 ? field / floor : 0.0);
   }
   std::printf(
-      "(milliseconds, the fastest run of each; parse ratio = parse / read, aim 10 at most;\n"
+      "(milliseconds, the fastest pass of each; parse ratio = parse / read, aim 10 at most;\n"
       " field ratio = field / detached-document floor, aim 1.5 at most)\n");
 }
 

@@ -71,6 +71,12 @@ class TextArea : public Control {
   // point in the insertion style; the paragraph it lands in takes the style's
   // alignment.
   void InsertText(const std::string& t);
+  // Insertions from BeginInsertions to EndInsertions build the text apart
+  // from the view, which is laid out once, when EndInsertions shows it; for
+  // filling a field with much text. Meanwhile the field reads as the text
+  // built so far; SetText ends the building and drops what it built.
+  void BeginInsertions();
+  void EndInsertions();
   // The insertion point, a 0-based position in the field's characters (a
   // character beyond the Basic Multilingual Plane counts two, a paragraph end
   // one); clamped to the text.
@@ -96,6 +102,7 @@ class TextArea : public Control {
   struct Native;
   std::unique_ptr<Native> native_;
   bool Alive() const;  // the native widget is there
+  void DropInsertions();
   Style style_;
   mutable std::string text_;
   mutable bool textStale_ = false;

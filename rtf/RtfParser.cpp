@@ -1,6 +1,8 @@
 #include "rtf/RtfParser.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 
 #include "framework/BinaryStream.h"
@@ -68,32 +70,49 @@ class WordTable {
  public:
   WordTable() {
     for (const Entry& e : kWords) {
-      size_t i = Hash(e.word) & kMask;
-      while (slots_[i]) i = (i + 1) & kMask;
-      slots_[i] = &e;
+      const std::string_view w(e.word);
+      const uint32_t h = Hash(w);
+      size_t i = h & kMask;
+      while (slots_[i].entry) i = (i + 1) & kMask;
+      slots_[i] = {&e, h, static_cast<uint32_t>(w.size())};
     }
   }
   const Entry* Find(std::string_view word) const {
-    if (word.empty() || word.size() > kLongest) return nullptr;
-    for (size_t i = Hash(word) & kMask; slots_[i]; i = (i + 1) & kMask) {
-      const char* k = slots_[i]->word;
-      size_t n = 0;
-      while (n < word.size() && k[n] == Lower(word[n])) ++n;
-      if (n == word.size() && k[n] == '\0') return slots_[i];
+    const size_t n = word.size();
+    if (n == 0 || n > kLongest) return nullptr;
+    char lower[kLongest];
+    for (size_t k = 0; k < n; ++k) lower[k] = Lower(word[k]);
+    const uint32_t h = Hash(std::string_view(lower, n));
+    for (size_t i = h & kMask; slots_[i].entry; i = (i + 1) & kMask) {
+      const Slot& s = slots_[i];
+      if (s.hash != h || s.length != n) continue;
+      size_t k = 0;
+      while (k < n && s.entry->word[k] == lower[k]) ++k;
+      if (k == n) return s.entry;
     }
     return nullptr;
   }
 
  private:
-  static constexpr size_t kSize = 512;  // a power of two, well above the table's length
+  static constexpr int kBits = 9;
+  static constexpr size_t kSize = size_t{1} << kBits;  // well above the table's length
   static constexpr size_t kMask = kSize - 1;
   static constexpr size_t kLongest = 16;
-  static size_t Hash(std::string_view w) {
-    size_t h = 2166136261u;
-    for (char c : w) h = (h ^ static_cast<unsigned char>(Lower(c))) * 16777619u;
-    return h;
+  // The length and the first, second and last letters tell the words apart
+  // well enough, and cost little.
+  static uint32_t Hash(std::string_view w) {
+    const uint32_t first = static_cast<unsigned char>(w[0]);
+    const uint32_t second = w.size() > 1 ? static_cast<unsigned char>(w[1]) : 0;
+    const uint32_t last = static_cast<unsigned char>(w.back());
+    const uint32_t key = static_cast<uint32_t>(w.size()) | first << 8 | second << 16 | last << 24;
+    return (key * 0x9E3779B1u) >> (32 - kBits);  // the product's top bits are the well-mixed ones
   }
-  const Entry* slots_[kSize] = {};
+  struct Slot {
+    const Entry* entry = nullptr;
+    uint32_t hash = 0;
+    uint32_t length = 0;
+  };
+  Slot slots_[kSize];
 };
 
 const Entry* FindWord(std::string_view word) {
@@ -325,6 +344,7 @@ void RtfParser::DoCommand(const std::string& word, int32_t value) {
     case Cmd::Deflang: break;
     case Cmd::Fonttbl:
       if (canRead) {
+        fonts_.clear();
         fonttable = std::make_shared<RtfFont>();
         bool ok = fonttable->parse(*input);
         PopDestination();
@@ -385,9 +405,10 @@ void RtfParser::DoCommand(const std::string& word, int32_t value) {
     case Cmd::Expand: Set(&RtfState::expanded, value / 4.0); break;
     case Cmd::Font:
       if (fonttable) {
-        Set(&RtfState::font, fonttable->getfont(value));
+        const FontChoice& f = ChooseFont(value);
+        Set(&RtfState::font, f.name);
         // A font that names no character set we know is read in the document's.
-        Set(&RtfState::encoding, RtfState::CharsetEncoding(fonttable->getcharset(value), documentEncoding_));
+        Set(&RtfState::encoding, RtfState::CharsetEncoding(f.charset, documentEncoding_));
       }
       break;
     case Cmd::ForeColor:
@@ -434,6 +455,14 @@ void RtfParser::DoCommand(const std::string& word, int32_t value) {
       break;
     }
   }
+}
+
+const RtfParser::FontChoice& RtfParser::ChooseFont(int32_t number) {
+  // Text names its fonts again and again; the table does not change once read.
+  if (fonts_.size() > 4096) fonts_.clear();
+  auto [it, fresh] = fonts_.try_emplace(number);
+  if (fresh) it->second = {fonttable->getfont(number), fonttable->getcharset(number)};
+  return it->second;
 }
 
 void RtfParser::Unicode(int32_t value) {
@@ -483,22 +512,24 @@ const RtfStylesheet* RtfParser::FindStyle(int32_t id) {
 }
 
 void RtfParser::ApplyStyle(int32_t id) {
-  // The chain of bases, followed while it meets styles not yet on it.
-  std::vector<const RtfStylesheet*> chain;
+  // The chain of bases, followed while it meets styles not yet on it; every
+  // paragraph names its style, so the chain is kept off the heap.
+  std::array<const RtfStylesheet*, kMaxStyleChain> chain;
+  size_t length = 0;
   const RtfStylesheet* style = FindStyle(id);
-  while (style && chain.size() < kMaxStyleChain) {
-    chain.push_back(style);
+  while (style && length < kMaxStyleChain) {
+    chain[length++] = style;
     int32_t base = style->sbasedon;
     if (base == RtfStylesheet::kNoStyle || base == style->id) break;
     bool onChain = false;
-    for (const RtfStylesheet* st : chain)
-      if (st->id == base) onChain = true;
+    for (size_t k = 0; k < length; ++k)
+      if (chain[k]->id == base) onChain = true;
     if (onChain) break;
     style = FindStyle(base);
   }
   const bool wasReplaying = replaying_;
   replaying_ = true;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Apply(*this);
+  while (length > 0) chain[--length]->Apply(*this);
   replaying_ = wasReplaying;
 }
 

@@ -97,6 +97,11 @@ class RtfParser {
   void Unicode(int32_t value);
   void SkipFallback();
   const RtfStylesheet* FindStyle(int32_t id);
+  struct FontChoice {
+    std::string name;
+    int32_t charset = 0;
+  };
+  const FontChoice& ChooseFont(int32_t number);
 
   // The \uc count of each open group, beside state.
   std::deque<int32_t> ucCount_;
@@ -106,6 +111,7 @@ class RtfParser {
   uint32_t pendingHigh_ = 0;  // a high surrogate waiting for its low half
   bool replaying_ = false;     // inside a style's replay
   std::unordered_map<int32_t, size_t> styleIndex_;
+  std::unordered_map<int32_t, FontChoice> fonts_;  // of fonttable
   size_t styleIndexed_ = 0;
   // The last state handed (a copy), and whether a word or a group's end may
   // have changed the state in force since.

@@ -79,6 +79,9 @@ class RtfScanner {
 
  private:
   bool Refill();
+  // RtfParseCommand for a word whose first letter has just been read, when
+  // the word, its number and its delimiter are all in the buffer.
+  bool TakeWordFromBuffer(std::string& command, int32_t& parameter);
 
   fw::BinaryStream& stream_;
   std::string buf_;
