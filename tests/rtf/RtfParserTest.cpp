@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include "framework/BinaryStream.h"
 #include "framework/FolderItem.h"
 #include "tests/rtf/ByteFile.h"
+#include "tests/rtf/CheckedTarget.h"
 #include "rtf/RtfParser.h"
 #include "rtf/RtfScanner.h"
 #include "rtf/RtfTarget.h"
@@ -598,6 +600,29 @@ TEST(RtfParserTest, RandomDocumentsNeverHang) {
     ASSERT_EQ(p->target.calls.back(), 'E') << doc;
     ASSERT_GE(p->parser->state.size(), 1u);
   }
+}
+
+// Inputs kept from the RTF fuzzer (scripts/fuzz.sh), and any it ever stopped
+// on: each keeps the reader's promises, as the fuzzer checks them.
+TEST(RtfParserTest, KeptFuzzerInputsKeepTheReadersPromises) {
+  const std::string dir = DataFile("");
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("fuzz-rtf-", 0) != 0) continue;
+    SCOPED_TRACE(name);
+    auto f = fw::BinaryStream::Open(fw::FolderItem(entry.path().string()));
+    ASSERT_TRUE(f);
+    CheckedTarget t;
+    RtfParser p;
+    p.Parse(*f, t);
+    t.Finish();
+    EXPECT_EQ(t.fault, "");
+    EXPECT_GE(p.state.size(), 1u);
+    EXPECT_LE(p.state.size(), RtfParser::kMaxDepth);
+    ++seen;
+  }
+  EXPECT_GT(seen, 0);
 }
 
 TEST(RtfParserTest, TheBundledReadMeReadsWithItsTables) {
