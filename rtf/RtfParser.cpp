@@ -77,20 +77,20 @@ class WordTable {
       slots_[i] = {&e, h, static_cast<uint32_t>(w.size())};
     }
   }
-  const Entry* Find(std::string_view word) const {
+  // The index in kWords of the keyword that word is, letter case aside; -1
+  // when it is none.
+  int Find(std::string_view word) const {
     const size_t n = word.size();
-    if (n == 0 || n > kLongest) return nullptr;
-    char lower[kLongest];
-    for (size_t k = 0; k < n; ++k) lower[k] = Lower(word[k]);
-    const uint32_t h = Hash(std::string_view(lower, n));
+    if (n == 0 || n > kLongest) return -1;
+    const uint32_t h = Hash(word);
     for (size_t i = h & kMask; slots_[i].entry; i = (i + 1) & kMask) {
       const Slot& s = slots_[i];
       if (s.hash != h || s.length != n) continue;
       size_t k = 0;
-      while (k < n && s.entry->word[k] == lower[k]) ++k;
-      if (k == n) return s.entry;
+      while (k < n && s.entry->word[k] == Lower(word[k])) ++k;
+      if (k == n) return static_cast<int>(s.entry - kWords);
     }
-    return nullptr;
+    return -1;
   }
 
  private:
@@ -101,9 +101,9 @@ class WordTable {
   // The length and the first, second and last letters tell the words apart
   // well enough, and cost little.
   static uint32_t Hash(std::string_view w) {
-    const uint32_t first = static_cast<unsigned char>(w[0]);
-    const uint32_t second = w.size() > 1 ? static_cast<unsigned char>(w[1]) : 0;
-    const uint32_t last = static_cast<unsigned char>(w.back());
+    const uint32_t first = static_cast<unsigned char>(Lower(w[0]));
+    const uint32_t second = w.size() > 1 ? static_cast<unsigned char>(Lower(w[1])) : 0;
+    const uint32_t last = static_cast<unsigned char>(Lower(w.back()));
     const uint32_t key = static_cast<uint32_t>(w.size()) | first << 8 | second << 16 | last << 24;
     return (key * 0x9E3779B1u) >> (32 - kBits);  // the product's top bits are the well-mixed ones
   }
@@ -115,12 +115,12 @@ class WordTable {
   Slot slots_[kSize];
 };
 
-const Entry* FindWord(std::string_view word) {
+int FindWord(std::string_view word) {
   static const WordTable table;
   return table.Find(word);
 }
 
-bool IsBin(const std::string& word) {
+bool IsBin(std::string_view word) {
   return word.size() == 3 && (word[0] | 0x20) == 'b' && (word[1] | 0x20) == 'i' && (word[2] | 0x20) == 'n';
 }
 
@@ -166,7 +166,6 @@ void RtfParser::Loop() {
   const int64_t step =
       std::min<int64_t>(std::numeric_limits<int32_t>::max(), static_cast<int64_t>(input->Length() / 100.0));
   int64_t lastStep = 0;
-  std::string command;
   int32_t parameter = 0;
   for (;;) {
     if (needTrail_) {
@@ -204,8 +203,8 @@ void RtfParser::Loop() {
         // the reading: whatever a writer put after it is no text.
         if (state.size() <= 1) return;
         break;
-      case '\\':
-        input->RtfParseCommand(command, parameter);
+      case '\\': {
+        const std::string_view command = input->ScanCommand(parameter);
         if (command.size() == 1 && command[0] == '\'') {
           AddByte(parameter);
         } else if (needTrail_ && command.size() == 1 &&
@@ -216,11 +215,12 @@ void RtfParser::Loop() {
           input->Skip(parameter);
         } else {
           FlushBytes();
-          DoCommand(command, parameter);
+          Dispatch(FindWord(command), command, parameter);
           // A destination took the document's own closing brace.
           if (opened_ && state.size() <= 1) return;
         }
         break;
+      }
       case '\r':
       case '\n':
       case 3:
@@ -321,9 +321,11 @@ void RtfParser::HandOff() {
   if (currenttarget) currenttarget->SetState(now.Clone());
 }
 
-void RtfParser::DoCommand(const std::string& word, int32_t value) {
-  const Entry* entry = FindWord(word);
-  if (!entry) return;
+void RtfParser::DoCommand(const std::string& word, int32_t value) { Dispatch(FindWord(word), word, value); }
+
+void RtfParser::Dispatch(int index, std::string_view word, int32_t value) {
+  if (index < 0) return;
+  const Entry* entry = &kWords[index];
   // Destinations read the document on; not from inside a style's replay.
   const bool canRead = input != nullptr && !replaying_;
   const RtfState& now = *state.front();
@@ -335,7 +337,7 @@ void RtfParser::DoCommand(const std::string& word, int32_t value) {
     case Cmd::Ansicp: {
       RtfState probe;
       probe.encoding = now.encoding;
-      probe.SetEncoding(entry->cmd == Cmd::Charset ? word : std::string("ansicp"), value);
+      probe.SetEncoding(entry->cmd == Cmd::Charset ? std::string(word) : std::string("ansicp"), value);
       Set(&RtfState::encoding, probe.encoding);
       // What a font that names no character set of its own is read in.
       documentEncoding_ = probe.encoding;

@@ -71,6 +71,9 @@ class RtfParser {
 
  private:
   void Loop();
+  // DoCommand's work for the keyword at index of the word table (-1: none);
+  // word is good until the input is read on.
+  void Dispatch(int index, std::string_view word, int32_t value);
   // The state in force, to be changed: a group shares the state it opened
   // with until then.
   RtfState& Current();

@@ -155,7 +155,10 @@ void RtfScanner::RtfParseCommand(std::string& command, int32_t& parameter) {
     return;
   }
   // A word whose delimiter is in the buffer is taken from it at once.
-  if (TakeWordFromBuffer(command, parameter)) return;
+  if (std::string_view word; TakeWordFromBuffer(word, parameter)) {
+    command.assign(word);
+    return;
+  }
   int pending = c;
   while (pending >= 0 && RtfIsAlpha(pending)) {
     if (command.size() < kMaxWord) command.push_back(static_cast<char>(pending));
@@ -191,7 +194,17 @@ void RtfScanner::RtfParseCommand(std::string& command, int32_t& parameter) {
   if (pending >= 0 && pending != ' ') StepBack();
 }
 
-bool RtfScanner::TakeWordFromBuffer(std::string& command, int32_t& parameter) {
+std::string_view RtfScanner::ScanCommand(int32_t& parameter) {
+  if (pos_ < buf_.size() && RtfIsAlpha(static_cast<unsigned char>(buf_[pos_]))) {
+    ++pos_;
+    if (std::string_view word; TakeWordFromBuffer(word, parameter)) return word;
+    --pos_;
+  }
+  RtfParseCommand(scratch_, parameter);
+  return scratch_;
+}
+
+bool RtfScanner::TakeWordFromBuffer(std::string_view& command, int32_t& parameter) {
   const char* begin = buf_.data() + pos_ - 1;  // the first letter, just read
   const char* end = buf_.data() + buf_.size();
   const char* letters = begin + 1;
@@ -199,7 +212,7 @@ bool RtfScanner::TakeWordFromBuffer(std::string& command, int32_t& parameter) {
   const char* number = letters;
   while (number < end && RtfIsNumeric(static_cast<unsigned char>(*number))) ++number;
   if (number >= end) return false;
-  command.assign(begin, std::min<size_t>(static_cast<size_t>(letters - begin), kMaxWord));
+  command = std::string_view(begin, std::min<size_t>(static_cast<size_t>(letters - begin), kMaxWord));
   if (number == letters) {
     parameter = 1;
   } else {
