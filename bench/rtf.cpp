@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -147,11 +148,18 @@ void BM_ReadBytesFloor(benchmark::State& state) {
   fw::FolderItem file(Path(static_cast<int>(state.range(0))));
   const int64_t length = file.Length();
   Timed(state, "read", [&] {
+    // Every byte is looked at, eight at a time: the fastest a reader that
+    // must see them all could be.
     auto s = fw::BinaryStream::Open(file);
-    uint32_t sum = 0;
+    uint64_t sum = 0;
     while (!s->EndOfFile()) {
-      std::string block = s->Read(64 * 1024);
-      for (unsigned char c : block) sum += c;
+      const std::string block = s->Read(64 * 1024);
+      size_t i = 0;
+      for (uint64_t w; i + 8 <= block.size(); i += 8) {
+        std::memcpy(&w, block.data() + i, 8);
+        sum += w;
+      }
+      for (; i < block.size(); ++i) sum += static_cast<unsigned char>(block[i]);
     }
     benchmark::DoNotOptimize(sum);
   });

@@ -318,7 +318,20 @@ void RtfParser::HandOff() {
   FlushText();
   handed_ = now;
   handedAny_ = true;
-  if (currenttarget) currenttarget->SetState(now.Clone());
+  if (currenttarget) currenttarget->SetState(CopyOf(now));
+}
+
+fw::Ref<RtfState> RtfParser::CopyOf(const RtfState& now) {
+  // A copy the target has let go of (only this list still holds it) is
+  // filled again: handing states on then costs no allocation.
+  for (fw::Ref<RtfState>& spare : spares_)
+    if (spare.use_count() == 1) {
+      *spare = now;
+      return spare;
+    }
+  fw::Ref<RtfState> copy = now.Clone();
+  if (spares_.size() < kSpares) spares_.push_back(copy);
+  return copy;
 }
 
 void RtfParser::DoCommand(const std::string& word, int32_t value) { Dispatch(FindWord(word), word, value); }

@@ -83,6 +83,8 @@ class RtfParser {
   // Hands the target the state in force when it differs from the last one
   // handed, the text waiting in the last one's run first.
   void HandOff();
+  // A copy of now for the target.
+  fw::Ref<RtfState> CopyOf(const RtfState& now);
   // A destination's reader took its group's "}": its state goes too.
   void PopDestination();
   void OpenGroup();
@@ -122,6 +124,8 @@ class RtfParser {
   bool handedAny_ = false;
   bool dirty_ = true;
   std::string text_;
+  static constexpr size_t kSpares = 4;
+  std::vector<fw::Ref<RtfState>> spares_;
   // Line and cell ends not yet written: a paragraph's end just before a
   // cell's end, and a cell's end just before a row's, are dropped.
   std::string separators_;
