@@ -1,18 +1,28 @@
-// The RTF reader on a generated 1 MB document (fonts, colours, styles, hex
-// and Unicode escapes, a 100 KB \bin and a picture group): parsed to a
-// target that stores its runs, against reading the file's bytes as the
-// floor; and parsed into the help window's field, against inserting the
-// same runs straight into the field.
+// The RTF reader, each figure held to a floor:
+//   parse    the document read into a target that keeps its text, against
+//            reading the file's bytes (the reader can go no faster);
+//   field    the document read into the help window's styled field, against
+//            the fastest direct way Qt offers to build the same styled
+//            document from the same runs (a detached document, one cursor).
+// Two documents: 0, the bundled ReadMe with its body repeated to 5 MB; 1, a
+// generated 1 MB one with hex and Unicode escapes, a 100 KB \bin and a
+// picture group.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/BestTimeReporter.h"
 #include "framework/Application.h"
 #include "framework/BinaryStream.h"
 #include "framework/FolderItem.h"
+#include "framework/TextArea.h"
 #include "framework/Window.h"
 #include "rtf/RtfEditField.h"
 #include "rtf/RtfParser.h"
@@ -20,7 +30,21 @@
 
 namespace {
 
-std::string Document() {
+constexpr int kReadMe = 0;
+constexpr int kGenerated = 1;
+
+std::string ReadMeDocument() {
+  const std::string readme = fw::FolderItem(std::string(KESTROVA_SOURCE_DIR) + "/resources/ReadMe.rtf").ReadAll();
+  const size_t body = readme.find("\\pard");
+  const size_t end = readme.rfind('}');
+  if (body == std::string::npos || end == std::string::npos || end < body) std::abort();
+  std::string d = readme.substr(0, end);
+  const std::string repeated = readme.substr(body, end - body);
+  while (d.size() < 5 * 1024 * 1024) d += repeated;
+  return d + "}";
+}
+
+std::string GeneratedDocument() {
   std::string d =
       "{\\rtf1\\ansi\\ansicpg1252\\deff0"
       "{\\fonttbl{\\f0\\fswiss\\fcharset0 Helvetica;}{\\f1\\froman\\fcharset0 Times;}"
@@ -59,19 +83,40 @@ std::string Document() {
   return d + "}";
 }
 
-const std::string& Path() {
-  static const std::string path = [] {
-    char tmpl[] = "/tmp/kp-bench-rtf-XXXXXX";
-    int fd = ::mkstemp(tmpl);
-    std::string doc = Document();
-    if (fd < 0 || ::write(fd, doc.data(), doc.size()) != static_cast<ssize_t>(doc.size())) std::abort();
-    ::close(fd);
-    std::string p = tmpl;
-    static std::string keep = p;
-    std::atexit([] { ::unlink(keep.c_str()); });
-    return p;
-  }();
-  return path;
+// The document's file, written once and removed at exit.
+const std::string& Path(int document) {
+  static std::map<int, std::string> paths;
+  auto it = paths.find(document);
+  if (it != paths.end()) return it->second;
+  char tmpl[] = "/tmp/kp-bench-rtf-XXXXXX";
+  int fd = ::mkstemp(tmpl);
+  const std::string doc = document == kReadMe ? ReadMeDocument() : GeneratedDocument();
+  if (fd < 0 || ::write(fd, doc.data(), doc.size()) != static_cast<ssize_t>(doc.size())) std::abort();
+  ::close(fd);
+  if (paths.empty())
+    std::atexit([] {
+      for (const auto& [n, p] : paths) ::unlink(p.c_str());
+    });
+  return paths[document] = tmpl;
+}
+
+// The fastest pass of each benchmark and document, in milliseconds: the
+// machine may be busy, and the fastest pass is the one least disturbed.
+std::map<std::string, double>& Fastest() {
+  static std::map<std::string, double> fastest;
+  return fastest;
+}
+
+template <typename F>
+void Timed(benchmark::State& state, const char* name, F&& pass) {
+  const std::string key = std::string(name) + "/" + std::to_string(state.range(0));
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    pass();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    auto [it, fresh] = Fastest().emplace(key, ms);
+    if (!fresh && ms < it->second) it->second = ms;
+  }
 }
 
 struct Run {
@@ -79,7 +124,7 @@ struct Run {
   fw::Ref<RtfState> state;
 };
 
-// Stores each run of text with the state it is shown in.
+// Keeps each run of text with the state it is shown in, as the field does.
 class Recorder : public RtfTarget {
  public:
   void SetState(const fw::Ref<RtfState>& s) override {
@@ -100,36 +145,60 @@ class Recorder : public RtfTarget {
 };
 
 void BM_ReadBytesFloor(benchmark::State& state) {
-  fw::FolderItem file(Path());
-  int64_t length = file.Length();
-  for (auto _ : state) {
+  fw::FolderItem file(Path(static_cast<int>(state.range(0))));
+  const int64_t length = file.Length();
+  Timed(state, "read", [&] {
+    // Every byte is looked at, eight at a time: the fastest a reader that
+    // must see them all could be.
     auto s = fw::BinaryStream::Open(file);
-    uint32_t sum = 0;
+    uint64_t sum = 0;
     while (!s->EndOfFile()) {
-      std::string block = s->Read(64 * 1024);
-      for (unsigned char c : block) sum += c;
+      const std::string block = s->Read(64 * 1024);
+      size_t i = 0;
+      for (uint64_t w; i + 8 <= block.size(); i += 8) {
+        std::memcpy(&w, block.data() + i, 8);
+        sum += w;
+      }
+      for (; i < block.size(); ++i) sum += static_cast<unsigned char>(block[i]);
     }
     benchmark::DoNotOptimize(sum);
-  }
+  });
   state.SetBytesProcessed(state.iterations() * length);
 }
-BENCHMARK(BM_ReadBytesFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBytesFloor)->Arg(kReadMe)->Arg(kGenerated)->Unit(benchmark::kMillisecond);
 
-void BM_ParseToRecorder(benchmark::State& state) {
-  fw::FolderItem file(Path());
-  size_t runs = 0;
-  for (auto _ : state) {
+// Takes what the reader hands over and keeps as little as can be: the text
+// and the last state.
+class Sink : public RtfTarget {
+ public:
+  void SetState(const fw::Ref<RtfState>& s) override {
+    last = s;
+    ++states;
+  }
+  void Write(const std::string& t) override { text += t; }
+  bool Preprocess() override { return true; }
+  bool Postprocess() override { return true; }
+  void Export(RtfTarget&) override {}
+  fw::Ref<RtfState> last;
+  size_t states = 0;
+  std::string text;
+};
+
+void BM_Parse(benchmark::State& state) {
+  fw::FolderItem file(Path(static_cast<int>(state.range(0))));
+  size_t states = 0;
+  Timed(state, "parse", [&] {
     auto s = fw::BinaryStream::Open(file);
-    Recorder target;
+    Sink target;
     RtfParser parser;
     parser.Parse(*s, target);
-    runs = target.runs.size();
-    benchmark::DoNotOptimize(target.runs.data());
-  }
-  state.counters["runs"] = static_cast<double>(runs);
+    states = target.states;
+    benchmark::DoNotOptimize(target.text.data());
+  });
+  state.counters["states"] = static_cast<double>(states);
   state.SetBytesProcessed(state.iterations() * file.Length());
 }
-BENCHMARK(BM_ParseToRecorder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse)->Arg(kReadMe)->Arg(kGenerated)->Unit(benchmark::kMillisecond);
 
 fw::Window& BenchWindow() {
   static fw::Window* w = [] {
@@ -144,45 +213,84 @@ fw::Window& BenchWindow() {
 }
 
 void BM_ParseIntoField(benchmark::State& state) {
-  fw::FolderItem file(Path());
+  fw::FolderItem file(Path(static_cast<int>(state.range(0))));
   RtfEditField field(BenchWindow(), 0, 0, 500, 400);
-  for (auto _ : state) {
+  Timed(state, "field", [&] {
     auto s = fw::BinaryStream::Open(file);
     RtfParser parser;
     parser.Parse(*s, field);
-  }
+  });
   state.counters["chars"] = field.TextLength();
   state.SetBytesProcessed(state.iterations() * file.Length());
 }
-BENCHMARK(BM_ParseIntoField)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ParseIntoField)->Arg(kReadMe)->Arg(kGenerated)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// The field's floor: the same runs, styled and inserted directly.
-void BM_InsertRunsIntoFieldFloor(benchmark::State& state) {
+// The runs the field shows for a document, in the field's own styles;
+// neighbours that look the same are one run.
+std::vector<fw::testing::StyledRun> FieldRuns(int document) {
   Recorder rec;
   {
-    auto s = fw::BinaryStream::Open(fw::FolderItem(Path()));
+    auto s = fw::BinaryStream::Open(fw::FolderItem(Path(document)));
     RtfParser parser;
     parser.Parse(*s, rec);
   }
-  RtfEditField field(BenchWindow(), 0, 0, 500, 400);
-  for (auto _ : state) {
-    field.SetText("");
-    for (const Run& r : rec.runs) {
-      if (r.text.empty()) continue;
-      const RtfState& st = *r.state;
-      field.SetSelTextFont(st.font);
-      field.SetSelTextSize(st.textsize);
-      field.SetSelTextColor(st.foregroundcolor);
-      field.SetSelBold(st.bold);
-      field.SetSelItalic(st.italic);
-      field.SetSelUnderline(st.underline);
-      field.SetSelAlignment(st.alignment < 4 ? st.alignment : 1);
-      field.InsertText(r.text);
-    }
+  std::vector<fw::testing::StyledRun> runs;
+  for (const Run& r : rec.runs) {
+    if (r.text.empty()) continue;
+    const RtfState& st = *r.state;
+    fw::TextArea::Style style;
+    style.font = st.font;
+    style.size = st.textsize > 0 ? st.textsize : 12;
+    style.color = st.foregroundcolor;
+    style.bold = st.bold;
+    style.italic = st.italic;
+    style.underline = st.underline;
+    style.outline = st.outline;
+    style.shadow = st.shadow;
+    style.extend = st.expanded > 0;
+    style.condense = st.expanded < 0;
+    style.alignment = st.alignment >= 0 && st.alignment < 4 ? st.alignment : 1;
+    const std::string text = st.capitals || st.smallcapitals ? fw::UpperCase(r.text) : r.text;
+    if (!runs.empty() && runs.back().style == style) runs.back().text += text;
+    else runs.push_back({text, style, ""});
   }
-  state.counters["chars"] = field.TextLength();
-  state.counters["runs"] = static_cast<double>(rec.runs.size());
+  return runs;
 }
-BENCHMARK(BM_InsertRunsIntoFieldFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The field's floor: the same styled document, built directly.
+void BM_FieldFloor(benchmark::State& state) {
+  const std::vector<fw::testing::StyledRun> runs = FieldRuns(static_cast<int>(state.range(0)));
+  RtfEditField like(BenchWindow(), 0, 0, 500, 400);
+  int chars = 0;
+  Timed(state, "floor", [&] { chars = fw::testing::BuildDetachedDocument(like, runs); });
+  state.counters["chars"] = chars;
+  state.counters["runs"] = static_cast<double>(runs.size());
+}
+BENCHMARK(BM_FieldFloor)->Arg(kReadMe)->Arg(kGenerated)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void PrintSummary(const BestTimeReporter&) {
+  std::printf("\n%-10s %8s %8s %8s %8s %9s %9s %8s\n", "document", "MB", "read", "parse", "ratio", "doc floor",
+              "field", "ratio");
+  for (int doc : {kReadMe, kGenerated}) {
+    auto get = [&](const char* name) {
+      auto it = Fastest().find(std::string(name) + "/" + std::to_string(doc));
+      return it == Fastest().end() ? -1.0 : it->second;
+    };
+    const double read = get("read"), parse = get("parse"), floor = get("floor"), field = get("field");
+    const double mb = static_cast<double>(fw::FolderItem(Path(doc)).Length()) / (1024.0 * 1024.0);
+    std::printf("%-10s %8.2f %8.2f %8.2f %8.2f %9.2f %9.2f %8.2f\n", doc == kReadMe ? "ReadMe" : "generated", mb,
+                read, parse, read > 0 && parse > 0 ? parse / read : 0.0, floor, field,
+                floor > 0 && field > 0 ? field / floor : 0.0);
+  }
+  std::printf(
+      "(milliseconds, the fastest pass of each; parse ratio = parse / read, aim 10 at most;\n"
+      " field ratio = field / detached-document floor, aim 1.5 at most)\n");
+}
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  BenchWindow();
+  BestTimeReporter::RunWithSummary(argc, argv, PrintSummary);
+  return 0;
+}

@@ -147,10 +147,33 @@ std::string PlainOf(QString s) {
 struct TextArea::Native {
   QPointer<QTextEdit> edit;
   QTextCursor cursor;
-  // The format of the last style inserted, made again only when the style changes.
-  Style formatStyle;
-  QTextCharFormat format;
-  bool formatMade = false;
+  // The formats of the styles inserted lately: a document has few, and
+  // making one is dear.
+  std::vector<std::pair<Style, QTextCharFormat>> formats;
+  int formatsDpi = 0;
+  // The document being built between BeginInsertions and EndInsertions, the
+  // screen's resolution then (asking for it is dear), and the alignment of
+  // the paragraph the cursor is in, -1 when not known.
+  QPointer<QTextDocument> building;
+  int buildingDpi = 0;
+  int buildingAlignment = -1;
+  QTextDocument* Document() const { return building ? building.data() : edit->document(); }
+  const QTextCharFormat& Format(const Style& s) {
+    const int dpi = building ? buildingDpi : edit->logicalDpiY();
+    if (dpi != formatsDpi) {
+      formats.clear();
+      formatsDpi = dpi;
+    }
+    // The styles used last are looked at first.
+    for (size_t i = 0; i < formats.size(); ++i)
+      if (formats[i].first == s) {
+        if (i > 0) std::swap(formats[i], formats[i - 1]);
+        return formats[i > 0 ? i - 1 : 0].second;
+      }
+    if (formats.size() >= 64) formats.pop_back();
+    formats.emplace(formats.begin(), s, MakeFormat(s, dpi > 0 ? 72.0 / dpi : 1.0));
+    return formats.front().second;
+  }
 };
 
 TextArea::TextArea(Window& parent, int left, int top, int width, int height)
@@ -174,13 +197,14 @@ bool TextArea::Alive() const { return native_ && native_->edit; }
 
 std::string TextArea::Text() const {
   if (textStale_ && Alive()) {
-    text_ = PlainOf(native_->edit->document()->toRawText());
+    text_ = PlainOf(native_->Document()->toRawText());
     textStale_ = false;
   }
   return text_;
 }
 
 void TextArea::SetText(const std::string& t) {
+  DropInsertions();
   text_ = t;
   textStale_ = false;
   if (Alive()) {
@@ -206,6 +230,7 @@ void TextArea::SetText(const std::string& t) {
 
 void TextArea::AppendText(const std::string& t) {
   if (t.empty()) return;
+  EndInsertions();
   if (!Alive()) {
     text_ += t;
     return;
@@ -262,21 +287,68 @@ void TextArea::InsertText(const std::string& t) {
   }
   Native& n = *native_;
   NotUndoable byProgram(n.edit->document());
-  if (!n.formatMade || !(n.formatStyle == style_)) {
-    const int dpi = n.edit->logicalDpiY();
-    n.format = MakeFormat(style_, dpi > 0 ? 72.0 / dpi : 1.0);
-    n.formatStyle = style_;
-    n.formatMade = true;
+  const QTextCharFormat& format = n.Format(style_);
+  // While building, text goes in one piece after another, and a paragraph
+  // begun takes the one before's alignment: the cursor's is known.
+  int alignment = n.building ? n.buildingAlignment : -1;
+  if (alignment < 0) {
+    const QTextBlockFormat block = n.cursor.blockFormat();
+    if (block.hasProperty(kAlignCode)) alignment = block.intProperty(kAlignCode);
   }
-  const QTextBlockFormat block = n.cursor.blockFormat();
-  if (!block.hasProperty(kAlignCode) || block.intProperty(kAlignCode) != style_.alignment) {
+  if (alignment != style_.alignment) {
     QTextBlockFormat b;
     b.setAlignment(QtAlignment(style_.alignment));
     b.setProperty(kAlignCode, style_.alignment);
     n.cursor.mergeBlockFormat(b);
   }
-  n.cursor.insertText(internal::ToQ(t), n.format);
+  n.buildingAlignment = style_.alignment;
+  n.cursor.insertText(internal::ToQ(t), format);
   textStale_ = true;
+}
+
+void TextArea::BeginInsertions() {
+  if (!Alive() || native_->building) return;
+  Native& n = *native_;
+  QTextDocument* shown = n.edit->document();
+  // The copy keeps the field's text, formats and document settings; no view
+  // lays it out, nothing is kept to undo, and as one edit the cursor does
+  // not measure where it stands after each insertion.
+  n.building = shown->clone(n.edit);
+  n.building->setUndoRedoEnabled(false);
+  // No page size yet: the view gives it its own when it takes it, and only
+  // then does the layout begin (a size now would begin it twice).
+  n.building->setPageSize(QSizeF(0, 0));
+  n.buildingDpi = n.edit->logicalDpiY();
+  n.buildingAlignment = -1;
+  const int position = n.cursor.position();
+  n.cursor = QTextCursor(n.building);
+  n.cursor.setPosition(position);
+  n.cursor.beginEditBlock();
+}
+
+void TextArea::EndInsertions() {
+  if (!Alive() || !native_->building) return;
+  Native& n = *native_;
+  n.cursor.endEditBlock();
+  QTextDocument* built = n.building;
+  n.building = nullptr;
+  built->setUndoRedoEnabled(true);
+  // The view deletes a document of its own making; one built here before is ours.
+  QTextDocument* shown = n.edit->document();
+  const bool ours = shown && shown->parent() == n.edit.data();
+  n.edit->setDocument(built);
+  if (ours) delete shown;
+  // The insertion point stays where the building left it, and the view's
+  // own cursor at the top: placing either anew now would lay the whole text
+  // out at once rather than as the view needs it.
+  textStale_ = true;
+}
+
+void TextArea::DropInsertions() {
+  if (!Alive() || !native_->building) return;
+  Native& n = *native_;
+  delete n.building.data();
+  n.cursor = QTextCursor(n.edit->document());
 }
 
 int TextArea::SelStart() const {
@@ -287,9 +359,10 @@ int TextArea::SelStart() const {
 void TextArea::SetSelStart(int position) {
   if (!Alive()) return;
   Native& n = *native_;
-  const int last = n.edit->document()->characterCount() - 1;
+  const int last = n.Document()->characterCount() - 1;
   n.cursor.setPosition(position < 0 ? 0 : position > last ? last : position);
-  n.edit->setTextCursor(n.cursor);
+  n.buildingAlignment = -1;
+  if (!n.building) n.edit->setTextCursor(n.cursor);
   // A paragraph end belongs to the paragraph it ends: just after it, the
   // style is that of the end of that paragraph, not of the next one's text.
   QTextCursor before = n.cursor;
@@ -299,7 +372,7 @@ void TextArea::SetSelStart(int position) {
 
 int TextArea::TextLength() const {
   if (!Alive()) return static_cast<int>(Text().size());
-  return native_->edit->document()->characterCount() - 1;
+  return native_->Document()->characterCount() - 1;
 }
 
 int TextArea::ScrollPosition() const {
@@ -343,6 +416,36 @@ std::vector<StyledRun> StyledRuns(const TextArea& t) {
     }
   }
   return runs;
+}
+
+int BuildDetachedDocument(const TextArea& like, const std::vector<StyledRun>& runs) {
+  const int dpi = like.Alive() ? like.native_->edit->logicalDpiY() : 0;
+  const double pointsPerPixel = dpi > 0 ? 72.0 / dpi : 1.0;
+  QTextDocument doc;
+  doc.setUndoRedoEnabled(false);
+  QTextCursor cursor(&doc);
+  // One edit: the cursor does not measure where it stands after each insertion.
+  cursor.beginEditBlock();
+  // A document has few styles: each format is made once.
+  std::vector<std::pair<TextArea::Style, QTextCharFormat>> formats;
+  int alignment = -1;
+  for (const StyledRun& r : runs) {
+    if (r.text.empty()) continue;
+    auto f = formats.begin();
+    while (f != formats.end() && !(f->first == r.style)) ++f;
+    if (f == formats.end()) f = formats.insert(f, {r.style, MakeFormat(r.style, pointsPerPixel)});
+    // A new paragraph takes the one before's format: only a change is set.
+    if (r.style.alignment != alignment) {
+      QTextBlockFormat b;
+      b.setAlignment(QtAlignment(r.style.alignment));
+      b.setProperty(kAlignCode, r.style.alignment);
+      cursor.mergeBlockFormat(b);
+      alignment = r.style.alignment;
+    }
+    cursor.insertText(internal::ToQ(r.text), f->second);
+  }
+  cursor.endEditBlock();
+  return doc.characterCount() - 1;
 }
 
 }  // namespace testing

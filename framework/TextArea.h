@@ -12,6 +12,7 @@ class TextArea;
 namespace testing {
 struct StyledRun;
 std::vector<StyledRun> StyledRuns(const TextArea& t);
+int BuildDetachedDocument(const TextArea& like, const std::vector<StyledRun>& runs);
 }  // namespace testing
 
 // A multi-line text field with a vertical scroll bar. Tab moves the focus on
@@ -70,6 +71,12 @@ class TextArea : public Control {
   // point in the insertion style; the paragraph it lands in takes the style's
   // alignment.
   void InsertText(const std::string& t);
+  // Insertions from BeginInsertions to EndInsertions build the text apart
+  // from the view, which is laid out once, when EndInsertions shows it; for
+  // filling a field with much text. Meanwhile the field reads as the text
+  // built so far; SetText ends the building and drops what it built.
+  void BeginInsertions();
+  void EndInsertions();
   // The insertion point, a 0-based position in the field's characters (a
   // character beyond the Basic Multilingual Plane counts two, a paragraph end
   // one); clamped to the text.
@@ -95,10 +102,12 @@ class TextArea : public Control {
   struct Native;
   std::unique_ptr<Native> native_;
   bool Alive() const;  // the native widget is there
+  void DropInsertions();
   Style style_;
   mutable std::string text_;
   mutable bool textStale_ = false;
   friend std::vector<testing::StyledRun> testing::StyledRuns(const TextArea& t);
+  friend int testing::BuildDetachedDocument(const TextArea& like, const std::vector<testing::StyledRun>& runs);
 };
 
 // The upper-case form of UTF-8 text (every script Unicode knows cases for).
@@ -115,6 +124,11 @@ struct StyledRun {
 };
 // The field's text as its styled runs, in order, neighbours of equal style joined.
 std::vector<StyledRun> StyledRuns(const TextArea& t);
+// The fastest direct way to build the document a field shows for these runs
+// (drawn as like draws): one cursor on a document of its own, with no view,
+// no layout and no undo, a format made at each change of style. What
+// filling a field is measured against; gives the document's length.
+int BuildDetachedDocument(const TextArea& like, const std::vector<StyledRun>& runs);
 }  // namespace testing
 
 }  // namespace fw

@@ -147,7 +147,10 @@ const ByteTable& SingleByteTable(const EncodingInfo& e) {
     char* outp = buf;
     size_t outLeft = sizeof buf;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+    // The Hebrew and Vietnamese converters hold a letter back for a mark
+    // that may follow: the flush lets it out.
+    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
+        iconv(cd, nullptr, nullptr, &outp, &outLeft) == static_cast<size_t>(-1) || outp == buf)
       AppendCodePoint(out, kReplacement);
     else
       out.assign(buf, static_cast<size_t>(outp - buf));

@@ -28,6 +28,8 @@ bool RtfEditField::Preprocess() {
   oldtop = Top();
   SetTop(Parent().Height() + 1);
   SetText("");
+  // The document is built apart from the view and shown once, at Postprocess.
+  BeginInsertions();
   buffer.clear();
   currentstate = std::make_shared<RtfState>();
   return true;
@@ -93,6 +95,7 @@ void RtfEditField::WriteBuffer() {
 
 bool RtfEditField::Postprocess() {
   WriteBuffer();
+  EndInsertions();
   SetTop(oldtop);
   return true;
 }

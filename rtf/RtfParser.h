@@ -38,8 +38,8 @@ class RtfParser {
   virtual void ParseStylesheet();
   // Passes over the rest of the "info" group.
   virtual void ParseInfo();
-  // Gives a control word (without its backslash) or symbol its meaning,
-  // then hands the target a copy of the current state.
+  // Gives a control word (without its backslash) or symbol its meaning; the
+  // target gets the state it leaves before the text that follows.
   virtual void DoCommand(const std::string& word, int32_t value);
   // Applies the style numbered id, its bases first.
   virtual void ApplyStyle(int32_t id);
@@ -70,30 +70,67 @@ class RtfParser {
   RtfTarget* currenttarget = nullptr;
 
  private:
-  // The state last handed to the target, to hand on only what changed.
-  fw::Ref<RtfState> handed_;
   void Loop();
+  // DoCommand's work for the keyword at index of the word table (-1: none);
+  // word is good until the input is read on.
+  void Dispatch(int index, std::string_view word, int32_t value);
+  // The state in force, to be changed: a group shares the state it opened
+  // with until then.
+  RtfState& Current();
+  // Sets one field of the state in force when it differs.
+  template <typename T>
+  void Set(T RtfState::*field, const T& value);
+  // Hands the target the state in force when it differs from the last one
+  // handed, the text waiting in the last one's run first.
   void HandOff();
+  // A copy of now for the target.
+  fw::Ref<RtfState> CopyOf(const RtfState& now);
   // A destination's reader took its group's "}": its state goes too.
   void PopDestination();
   void OpenGroup();
   void CloseGroup();
   // Escaped bytes and bytes of 128 and above wait here, to be read
   // together in the state's encoding (so two-byte characters come out whole).
-  void AddByte(int byte, bool escaped);
+  void AddByte(int byte);
   void FlushBytes();
-  void Emit(const std::string& text);
+  // Text for the target: it waits, in the run of the state last handed, for
+  // the next state that differs or the end; a state changed since goes to the
+  // target first.
+  void Emit(std::string_view text);
+  void CommitSeparators();
+  void FlushText();
   void Unicode(int32_t value);
   void SkipFallback();
   const RtfStylesheet* FindStyle(int32_t id);
+  struct FontChoice {
+    std::string name;
+    int32_t charset = 0;
+  };
+  const FontChoice& ChooseFont(int32_t number);
 
   // The \uc count of each open group, beside state.
   std::deque<int32_t> ucCount_;
   std::string pendingBytes_;
-  bool pendingEscaped_ = false;
+  std::string decoded_;
   bool needTrail_ = false;
   uint32_t pendingHigh_ = 0;  // a high surrogate waiting for its low half
   bool replaying_ = false;     // inside a style's replay
   std::unordered_map<int32_t, size_t> styleIndex_;
+  std::unordered_map<int32_t, FontChoice> fonts_;  // of fonttable
   size_t styleIndexed_ = 0;
+  // The last state handed (a copy), and whether a word or a group's end may
+  // have changed the state in force since.
+  RtfState handed_;
+  bool handedAny_ = false;
+  bool dirty_ = true;
+  std::string text_;
+  static constexpr size_t kSpares = 4;
+  std::vector<fw::Ref<RtfState>> spares_;
+  // Line and cell ends not yet written: a paragraph's end just before a
+  // cell's end, and a cell's end just before a row's, are dropped.
+  std::string separators_;
+  char trailing_ = 0;
+  // What fonts without a character set of their own are read in.
+  int32_t documentEncoding_ = 0;
+  bool opened_ = false;  // the document's own group has begun
 };

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/BinaryStream.h"
 #include "framework/Thread.h"
@@ -11,8 +14,27 @@ namespace {
 
 constexpr int64_t kBlock = 64 * 1024;
 
-bool IsWordEnd(unsigned char c) {
-  return c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n' || c == 3 || c >= 0x80;
+// The bytes that end a run of plain text, as a table: the text loop asks
+// it of every byte.
+struct WordEnds {
+  bool is[256] = {};
+  constexpr WordEnds() {
+    for (int c = 0x80; c < 256; ++c) is[c] = true;
+    for (unsigned char c : {'\\', '{', '}', '\r', '\n', '\x03'}) is[c] = true;
+  }
+};
+constexpr WordEnds kWordEnds;
+
+bool IsWordEnd(unsigned char c) { return kWordEnds.is[c]; }
+
+// Whether any of eight bytes ends a run of text: a byte of 128 or above, or
+// one of the six above (looked for all eight at a time).
+bool AnyWordEnd(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  auto hasZero = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  return (w & kHighs) != 0 || hasZero(w ^ (kOnes * '\\')) || hasZero(w ^ (kOnes * '{')) ||
+         hasZero(w ^ (kOnes * '}')) || hasZero(w ^ (kOnes * '\r')) || hasZero(w ^ (kOnes * '\n')) ||
+         hasZero(w ^ (kOnes * 3));
 }
 
 int HexValue(int c) {
@@ -79,6 +101,29 @@ std::string_view RtfScanner::TakeText() {
   const char* begin = buf_.data() + pos_;
   const char* end = buf_.data() + buf_.size();
   const char* p = begin;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the ones to stop at, marked and counted off.
+  const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), etx = _mm_set1_epi8(3);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, open)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, cr))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, etx)), v));  // v: the high bit
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) {
+      p += __builtin_ctz(static_cast<unsigned>(mask));
+      pos_ += static_cast<size_t>(p - begin);
+      return std::string_view(begin, static_cast<size_t>(p - begin));
+    }
+    p += 16;
+  }
+#endif
+  for (uint64_t w; end - p >= 8; p += 8) {
+    std::memcpy(&w, p, 8);
+    if (AnyWordEnd(w)) break;
+  }
   while (p < end && !IsWordEnd(static_cast<unsigned char>(*p))) ++p;
   pos_ += static_cast<size_t>(p - begin);
   return std::string_view(begin, static_cast<size_t>(p - begin));
@@ -109,7 +154,11 @@ void RtfScanner::RtfParseCommand(std::string& command, int32_t& parameter) {
     command.assign(1, static_cast<char>(c));
     return;
   }
-  // Letters.
+  // A word whose delimiter is in the buffer is taken from it at once.
+  if (std::string_view word; TakeWordFromBuffer(word, parameter)) {
+    command.assign(word);
+    return;
+  }
   int pending = c;
   while (pending >= 0 && RtfIsAlpha(pending)) {
     if (command.size() < kMaxWord) command.push_back(static_cast<char>(pending));
@@ -143,6 +192,49 @@ void RtfScanner::RtfParseCommand(std::string& command, int32_t& parameter) {
   }
   // The delimiter: a blank is swallowed, anything else is read again.
   if (pending >= 0 && pending != ' ') StepBack();
+}
+
+std::string_view RtfScanner::ScanCommand(int32_t& parameter) {
+  if (pos_ < buf_.size() && RtfIsAlpha(static_cast<unsigned char>(buf_[pos_]))) {
+    ++pos_;
+    if (std::string_view word; TakeWordFromBuffer(word, parameter)) return word;
+    --pos_;
+  }
+  RtfParseCommand(scratch_, parameter);
+  return scratch_;
+}
+
+bool RtfScanner::TakeWordFromBuffer(std::string_view& command, int32_t& parameter) {
+  const char* begin = buf_.data() + pos_ - 1;  // the first letter, just read
+  const char* end = buf_.data() + buf_.size();
+  const char* letters = begin + 1;
+  while (letters < end && RtfIsAlpha(static_cast<unsigned char>(*letters))) ++letters;
+  const char* number = letters;
+  while (number < end && RtfIsNumeric(static_cast<unsigned char>(*number))) ++number;
+  if (number >= end) return false;
+  command = std::string_view(begin, std::min<size_t>(static_cast<size_t>(letters - begin), kMaxWord));
+  if (number == letters) {
+    parameter = 1;
+  } else {
+    // The leading sign and digits count; a later minus ends the number.
+    const char* p = letters;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    constexpr int64_t kLimit = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
+    int64_t value = 0;
+    const char* digits = p;
+    for (; p < number && *p != '-'; ++p) value = std::min(kLimit, value * 10 + (*p - '0'));
+    if (p == digits) {
+      parameter = 0;
+    } else {
+      if (negative) value = -value;
+      parameter = static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                           std::numeric_limits<int32_t>::max()));
+    }
+  }
+  // The delimiter: a blank is swallowed, anything else is read next.
+  pos_ = static_cast<size_t>(number - buf_.data()) + (*number == ' ' ? 1 : 0);
+  return true;
 }
 
 std::string RtfScanner::RtfParseLabel() {

@@ -51,6 +51,9 @@ class RtfScanner {
   // parameter (untouched for a symbol; 1 for a word without a number).
   // Numbers saturate at the 32-bit limits.
   void RtfParseCommand(std::string& command, int32_t& parameter);
+  // RtfParseCommand with the command as a view, into the buffer or a
+  // scratch text of the scanner's: good until the next read.
+  std::string_view ScanCommand(int32_t& parameter);
   // The text up to ";" (taken) or up to "\", "{" or "}" (left to read).
   std::string RtfParseLabel();
   // Passes over the rest of a group whose "{" has been read, its closing
@@ -79,6 +82,10 @@ class RtfScanner {
 
  private:
   bool Refill();
+  // RtfParseCommand for a word whose first letter has just been read, when
+  // the word, its number and its delimiter are all in the buffer.
+  bool TakeWordFromBuffer(std::string_view& command, int32_t& parameter);
+  std::string scratch_;
 
   fw::BinaryStream& stream_;
   std::string buf_;

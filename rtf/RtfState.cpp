@@ -3,6 +3,7 @@
 #include "rtf/RtfScanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "framework/TextEncoding.h"
@@ -20,6 +21,38 @@ constexpr CodePage kCodePages[] = {
     {1251, 0x0502}, {1252, 0x0500}, {1253, 0x0503}, {1254, 0x0504}, {1255, 0x0505}, {1256, 0x0506},
     {1257, 0x0507}, {1258, 0x0508}, {1361, 0x0510},
 };
+
+// The character sets a font may name, with the code page its bytes are in.
+struct Charset {
+  int32_t charset;
+  int32_t codePage;
+};
+constexpr Charset kCharsets[] = {
+    {0, 1252},     // ANSI
+    {77, 10000},   // Mac Roman
+    {78, 10001},   // Mac Japanese
+    {79, 10003},   // Mac Korean
+    {80, 10008},   // Mac Simplified Chinese
+    {81, 10002},   // Mac Traditional Chinese
+    {88, 10029},   // Mac Central European
+    {89, 10007},   // Mac Cyrillic
+    {128, 932},    // Shift-JIS
+    {129, 949},    // Korean (Hangul)
+    {130, 1361},   // Korean (Johab)
+    {134, 936},    // GB2312
+    {136, 950},    // Big5
+    {161, 1253},   // Greek
+    {162, 1254},   // Turkish
+    {163, 1258},   // Vietnamese
+    {177, 1255},   // Hebrew
+    {178, 1256},   // Arabic
+    {186, 1257},   // Baltic
+    {204, 1251},   // Cyrillic
+    {222, 874},    // Thai
+    {238, 1250},   // Central European
+    {254, 437},    // PC 437
+};
+constexpr int32_t kUnknown = -1;
 
 }  // namespace
 
@@ -53,10 +86,21 @@ void RtfState::SetEncoding(const std::string& keyword, int32_t parameter) {
     for (const CodePage& cp : kCodePages)
       if (cp.page == parameter) encoding = cp.code;
   } else if (RtfScanner::RtfSameWord(keyword, "fcharset")) {
-    if (parameter == 0) encoding = fw::kTextEncodingWindowsLatin1;
-    else if (parameter == 77) encoding = 0;
-    else if (parameter == 136) encoding = 0x0A03;
+    encoding = CharsetEncoding(parameter, encoding);
   }
+}
+
+int32_t RtfState::CharsetEncoding(int32_t charset, int32_t otherwise) {
+  // Every font word asks: the encodings are looked up once.
+  static const std::array<int32_t, 256> encodings = [] {
+    std::array<int32_t, 256> e;
+    e.fill(kUnknown);
+    for (const Charset& cs : kCharsets) e[static_cast<size_t>(cs.charset)] = fw::TextEncodingFromCodePage(cs.codePage);
+    return e;
+  }();
+  if (charset < 0 || charset > 255) return otherwise;
+  const int32_t e = encodings[static_cast<size_t>(charset)];
+  return e == kUnknown ? otherwise : e;
 }
 
 std::string RtfState::DecodeUnicode(int32_t code) const {

@@ -40,8 +40,12 @@ class RtfState {
   fw::Ref<RtfState> Clone() const;
   // The character of an escaped byte (0..255) in the state's encoding, as UTF-8.
   std::string Decode(int32_t byte) const;
-  // Sets the encoding from a keyword and its parameter ("ansicpg", "fcharset", ...).
+  // Sets the encoding from a keyword and its parameter ("ansicpg", "fcharset",
+  // ...); a code page or character set we do not know changes nothing.
   void SetEncoding(const std::string& keyword, int32_t parameter);
+  // The encoding of a font's character set ("fcharset"); otherwise for a
+  // character set we do not know (or none, -1).
+  static int32_t CharsetEncoding(int32_t charset, int32_t otherwise);
   // A Unicode escape's character as UTF-8.
   std::string DecodeUnicode(int32_t code) const;
   void Version() const {}

@@ -1,8 +1,9 @@
 #pragma once
 // What the RTF reader hands its result to: reading begins (Preprocess), the
-// text to show (Write, UTF-8, in document order and small pieces), the state
-// that applies after every control word (SetState, a copy the target keeps),
-// and reading has ended (Postprocess, also after an error).
+// text to show (Write, UTF-8, in document order, all text of one state in as
+// few pieces as can be), the state the text that follows is shown in, before
+// that text whenever it differs from the last one handed (SetState, a copy the
+// target keeps), and reading has ended (Postprocess, also after an error).
 #include <string>
 
 #include "framework/Object.h"

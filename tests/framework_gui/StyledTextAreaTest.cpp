@@ -140,6 +140,64 @@ TEST_F(StyledTextArea, SetTextStartsAgainUnstyledAndTypingStillWorks) {
   EXPECT_EQ(t.Text(), "news");
 }
 
+// Much text goes in apart from the view and is shown once: the field ends
+// as it would have after the same insertions one by one, and stays usable.
+TEST_F(StyledTextArea, InsertionsBuiltApartEndAsTheSameRuns) {
+  TextArea direct{win, 10, 10, 300, 200};
+  auto fill = [](TextArea& a, bool apart) {
+    a.SetText("kept ");
+    if (apart) a.BeginInsertions();
+    a.SetSelBold(true);
+    a.SetSelAlignment(2);
+    a.InsertText("Title\r");
+    a.SetSelBold(false);
+    a.SetSelAlignment(3);
+    a.InsertText("body");
+    a.SetSelStart(2);  // in among what is there
+    a.SetSelTextSize(20);
+    a.InsertText("Y");
+    if (apart) {
+      EXPECT_EQ(a.Text(), "keYpt Title\nbody");  // the text built so far
+      EXPECT_EQ(a.TextLength(), 16);
+      a.EndInsertions();
+    }
+  };
+  fill(direct, false);
+  fill(t, true);
+  EXPECT_EQ(t.Text(), direct.Text());
+  EXPECT_EQ(t.SelStart(), 3);
+  const auto a = StyledRuns(t), b = StyledRuns(direct);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].text, b[i].text) << i;
+    EXPECT_EQ(a[i].style, b[i].style) << i;
+  }
+  // The bench's floor builds that same document.
+  EXPECT_EQ(fw::testing::BuildDetachedDocument(t, a), t.TextLength());
+
+  // Again, with the text built before replaced; SetText drops a building.
+  t.SetText("");
+  t.BeginInsertions();
+  t.InsertText("second");
+  t.EndInsertions();
+  EXPECT_EQ(t.Text(), "second");
+  t.BeginInsertions();
+  t.InsertText("dropped");
+  t.SetText("set");
+  t.EndInsertions();
+  EXPECT_EQ(t.Text(), "set");
+  t.InsertText("!");
+  EXPECT_EQ(t.Text(), "set!");
+
+  win.Open();
+  fw::testing::Activate(win);
+  t.SetTakesFocus(true);
+  t.SetFocus();
+  t.SetSelStart(4);
+  fw::testing::KeyDown(win, "s");
+  EXPECT_EQ(t.Text(), "set!s");
+}
+
 TEST(Fonts, InstalledNamesStandInsAndSystem) {
   ASSERT_GT(fw::FontCount(), 0);
   EXPECT_EQ(fw::Font(-1), "");

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -11,6 +13,7 @@
 #include "framework/BinaryStream.h"
 #include "framework/FolderItem.h"
 #include "tests/rtf/ByteFile.h"
+#include "tests/rtf/CheckedTarget.h"
 #include "rtf/RtfParser.h"
 #include "rtf/RtfScanner.h"
 #include "rtf/RtfTarget.h"
@@ -116,11 +119,20 @@ TEST(RtfParserTest, LoopBracketsTextAndDropsLineEnds) {
 
   EXPECT_EQ(Text("{\\rtf1 Hello}"), "Hello");
   EXPECT_EQ(Text("{one\r\ntwo\x03three\tfour}"), "onetwothree\tfour");
-  // A surplus brace ends the reading there, and Postprocess still comes.
-  auto surplus = ParseText("{a}b}c{d");
-  EXPECT_EQ(surplus->target.text, "ab");
-  EXPECT_EQ(surplus->target.calls.back(), 'E');
-  EXPECT_EQ(surplus->endPosition, 5);
+  // The document's own closing brace ends the reading there, and
+  // Postprocess still comes: the NUL some writers put after it, or anything
+  // else, is no text. So does a brace more than the document opens.
+  const std::string nul(1, '\0');
+  auto closed = ParseText("{\\rtf1 {a}b}" + nul + "\r\nc{d}");
+  EXPECT_EQ(closed->target.text, "ab");
+  EXPECT_EQ(closed->target.calls.back(), 'E');
+  EXPECT_EQ(closed->endPosition, 12);
+  EXPECT_EQ(Text("{\\rtf1 a}" + nul), "a");
+  auto surplus = ParseText("a}b");
+  EXPECT_EQ(surplus->target.text, "a");
+  EXPECT_EQ(surplus->endPosition, 2);
+  // A destination that takes the document's closing brace ends it too.
+  EXPECT_EQ(Text("{\\*\\generator x}tail"), "");
   // \bin data reaches nobody and does not move the stack.
   auto bin = ParseText("{x\\bin4 }\\{a{\\b y}z}");
   EXPECT_EQ(bin->target.text, "xyz");
@@ -174,14 +186,20 @@ TEST(RtfParserTest, CharacterAndParagraphWords) {
   EXPECT_EQ(v->parser->defaultfontid, 4);
 }
 
-TEST(RtfParserTest, ATargetGetsEachChangedState) {
-  // After every word and closing brace, but only a state unlike the last one
-  // handed: the first, \b and \b0; not \nosuchword, the second \b0 or the brace.
-  auto p = ParseText("{\\rtf1\\nosuchword\\b x\\b0 y\\b0 z}");
-  EXPECT_EQ(p->target.states, 3);
-  EXPECT_EQ(p->target.calls, "PSSWSWWE");
+TEST(RtfParserTest, ATargetGetsEachChangedStateBeforeItsText) {
+  // Before text, the state in force when it is unlike the last one handed:
+  // \b's before x, \b0's before y; not \nosuchword's, the second \b0's, nor
+  // the state after the last text. Text in one state comes as one piece.
+  auto p = ParseText("{\\rtf1\\nosuchword\\b x\\b0 y\\b0 z\\i}");
+  EXPECT_EQ(p->target.states, 2);
+  EXPECT_EQ(p->target.calls, "PSWSWE");
+  EXPECT_EQ(p->target.RunWith("yz")->state.bold, false);
   auto group = ParseText("{\\rtf1 {\\i a}b}");
-  EXPECT_EQ(group->target.calls, "PSSWSWE");  // the brace ends the italics
+  EXPECT_EQ(group->target.calls, "PSWSWE");  // the brace ends the italics
+  EXPECT_FALSE(group->target.RunWith("b")->state.italic);
+  // Words that change nothing, and a style's replay, hand nothing on.
+  auto same = ParseText("{\\rtf1{\\stylesheet{\\s1\\b\\fs24\\b0 Plain;}}\\plain\\b0\\fs24\\s1 a{\\pard b}}");
+  EXPECT_EQ(same->target.calls, "PSWE");
 }
 
 TEST(RtfParserTest, WordsThatWriteText) {
@@ -196,11 +214,88 @@ TEST(RtfParserTest, WordsThatWriteText) {
       {"\\lquote\\rquote\\ldblquote\\rdblquote", "\xE2\x80\x98\xE2\x80\x99\xE2\x80\x9C\xE2\x80\x9D"},
       {"\\{\\}\\\\", "{}\\"},
       {"a\\~b\\_c\\-d\\:e", "a\xC2\xA0" "b\xE2\x80\x91" "cde"},
-      {"\\sect\\page\\cell\\row x", "x"},
+      {"\\sect\\page x", "x"},
   };
   for (const Case& c : cases) EXPECT_EQ(Text(std::string("{") + c.doc + "}"), c.text) << c.doc;
   EXPECT_FALSE(Text("{\\chdate}").empty());
   EXPECT_FALSE(Text("{\\chtime}").empty());
+}
+
+TEST(RtfParserTest, CellEndsPartCellsAndRowEndsEndLines) {
+  struct Case {
+    const char* doc;
+    const char* text;
+  } cases[] = {
+      {"a\\cell b\\cell\\row c\\cell d\\cell\\row", "a\tb\rc\td\r"},
+      {"{\\pard\\intbl a\\par}\\cell{\\pard\\intbl b\\par}\\cell\\intbl\\row", "a\tb\r"},  // a cell's last paragraph
+      {"a\\par b\\cell c\\cell\\row", "a\rb\tc\r"},
+      {"\\cell b\\cell\\row", "\tb\r"},                 // an empty first cell
+      {"a\\cell\\cell c\\cell\\row", "a\t\tc\r"},       // an empty middle one
+      {"a\\cell b\\cell\\row\\cell d\\cell\\row", "a\tb\r\td\r"},
+      {"a\\cell b\\cell\\row\\par after", "a\tb\r\rafter"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Text(std::string("{\\rtf1 ") + c.doc + "}"), c.text) << c.doc;
+}
+
+std::string Trimmed(std::string s) {
+  const char* blank = "\r\n ";
+  s.erase(0, s.find_first_not_of(blank));
+  s.erase(s.find_last_not_of(blank) + 1);
+  return s;
+}
+
+std::string DataFile(const std::string& name) {
+  const char* data = std::getenv("KESTROVA_TEST_DATA");
+  return (data ? std::string(data) : std::string(KESTROVA_SOURCE_DIR) + "/tests/data") + "/" + name;
+}
+
+// Tables that LibreOffice, AbiWord and pandoc wrote for two rows of two
+// cells (scripts/make_rtf_fixtures.sh): each reads as the text it was given.
+TEST(RtfParserTest, TablesOtherProgramsWroteReadAsTheirText) {
+  for (const char* writer : {"libreoffice", "abiword", "pandoc"}) {
+    auto f = fw::BinaryStream::Open(fw::FolderItem(DataFile(std::string("table-") + writer + ".rtf")));
+    ASSERT_TRUE(f) << writer;
+    Recorder t;
+    RtfParser p;
+    p.Parse(*f, t);
+    EXPECT_EQ(Trimmed(t.text), "ab\tcd\r\xC3\xA4\xC3\xAB\t\xC3\xB6\xC3\xBC") << writer;
+  }
+}
+
+TEST(RtfParserTest, AFontsCharacterSetReadsItsBytes) {
+  const std::string table =
+      "{\\fonttbl{\\f0\\fswiss Plain;}{\\f1\\fcharset238 CE;}{\\f2\\fcharset204 Cyr;}{\\f3\\fcharset161 Greek;}"
+      "{\\f4\\fcharset128 Mincho;}{\\f5\\fcharset129 Batang;}{\\f6\\fcharset134 SimSun;}{\\f7\\fcharset136 MingLiU;}"
+      "{\\f8\\fcharset162 Tur;}{\\f9\\fcharset163 Viet;}{\\f10\\fcharset177 Hebrew;}{\\f11\\fcharset178 Arabic;}"
+      "{\\f12\\fcharset186 Baltic;}{\\f13\\fcharset222 Thai;}{\\f14\\fcharset99 Odd;}{\\f15\\fcharset0 Western;}}";
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"\\f1 \\'c8l\\'e1nek", "\xC4\x8Cl\xC3\xA1nek"},                     // Článek
+      {"\\f2 \\'cf\\'f0\\'e8", "\xD0\x9F\xD1\x80\xD0\xB8"},                 // При
+      {"\\f3 \\'e1\\'e2", "\xCE\xB1\xCE\xB2"},                                // αβ
+      {"\\f4 \\'82\\'a0\\'83A", "\xE3\x81\x82\xE3\x82\xA2"},                 // あア
+      {"\\f5 \\'c7\\'d1", "\xED\x95\x9C"},                                     // 한
+      {"\\f6 \\'c4\\'e3", "\xE4\xBD\xA0"},                                     // 你
+      {"\\f7 \\'a4\\'a4", "\xE4\xB8\xAD"},                                     // 中
+      {"\\f8 \\'fe", "\xC5\x9F"},                                              // ş
+      {"\\f9 \\'d5", "\xC6\xA0"},                                              // Ơ
+      {"\\f10 \\'e0", "\xD7\x90"},                                             // א
+      {"\\f11 \\'c7", "\xD8\xA7"},                                             // ا
+      {"\\f12 \\'e0", "\xC4\x85"},                                             // ą
+      {"\\f13 \\'a1", "\xE0\xB8\x81"},                                         // ก
+      // No character set, or one not known: the document's code page, not
+      // what the font before left.
+      {"\\f2 \\'cf\\f0 \\'c8", "\xD0\x9F\xC4\x8C"},
+      {"\\f2 \\'cf\\f14 \\'c8", "\xD0\x9F\xC4\x8C"},
+      {"\\f2 \\'cf\\f15 \\'c8", "\xD0\x9F\xC3\x88"},  // Western names its own
+      {"{\\f4 \\'82\\'a0}\\'c8", "\xE3\x81\x82\xC4\x8C"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Text("{\\rtf1\\ansi\\ansicpg1250" + table + c.text + "}"), c.expected) << c.text;
+  // Without \ansicpg a font without a character set reads as the \ansi one.
+  EXPECT_EQ(Text("{\\rtf1\\ansi" + table + "\\f2 \\'cf\\f0 \\'c8}"), "\xD0\x9F\xC3\x88");
 }
 
 TEST(RtfParserTest, UnicodeEscapesAndTheirFallbacks) {
@@ -215,7 +310,7 @@ TEST(RtfParserTest, UnicodeEscapesAndTheirFallbacks) {
       {"\\uc0\\u8212?x", dash + "?x"},
       {"\\uc2\\u8212??x", dash + "x"},
       {"\\uc2\\u8212\\'3f\\'3fx", dash + "x"},
-      {"\\uc3\\u8212?}x", dash + "x"},           // a brace ends the fallback
+      {"{\\uc3\\u8212?}x", dash + "x"},          // a brace ends the fallback
       {"{\\uc0 a}\\u8212?x", "a" + dash + "x"},  // the count is the group's
       {"\\u-4064?", "\xEF\x80\xA0"},
       {"\\u-10179?\\u-8704?", "\xF0\x9F\x98\x80"},  // a surrogate pair joins
@@ -505,6 +600,29 @@ TEST(RtfParserTest, RandomDocumentsNeverHang) {
     ASSERT_EQ(p->target.calls.back(), 'E') << doc;
     ASSERT_GE(p->parser->state.size(), 1u);
   }
+}
+
+// Inputs kept from the RTF fuzzer (scripts/fuzz.sh), and any it ever stopped
+// on: each keeps the reader's promises, as the fuzzer checks them.
+TEST(RtfParserTest, KeptFuzzerInputsKeepTheReadersPromises) {
+  const std::string dir = DataFile("");
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("fuzz-rtf-", 0) != 0) continue;
+    SCOPED_TRACE(name);
+    auto f = fw::BinaryStream::Open(fw::FolderItem(entry.path().string()));
+    ASSERT_TRUE(f);
+    CheckedTarget t;
+    RtfParser p;
+    p.Parse(*f, t);
+    t.Finish();
+    EXPECT_EQ(t.fault, "");
+    EXPECT_GE(p.state.size(), 1u);
+    EXPECT_LE(p.state.size(), RtfParser::kMaxDepth);
+    ++seen;
+  }
+  EXPECT_GT(seen, 0);
 }
 
 TEST(RtfParserTest, TheBundledReadMeReadsWithItsTables) {

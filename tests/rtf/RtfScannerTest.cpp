@@ -189,8 +189,12 @@ TEST(RtfStateTest, SetEncodingTable) {
       {"mac", 0, 0},         {"ANSI", 0, 0x500},     {"pc", 0, 0x500},        {"pca", 0, 0x500},
       {"ansicp", 1252, 0x500}, {"ansicpg", 1251, 0x502}, {"ansicp", 932, 0x420}, {"ansicpg", 950, 0x423},
       {"ansicp", 1361, 0x510}, {"ansicp", 437, -1},     {"ansicp", 850, -1},     {"fcharset", 0, 0x500},
-      {"fcharset", 77, 0},   {"fcharset", 136, 0xA03}, {"fcharset", 128, -1},   {"deflang", 1033, -1},
-      {"bogus", 1252, -1},
+      {"fcharset", 77, 0},   {"fcharset", 136, 0x423}, {"fcharset", 128, 0x420}, {"fcharset", 129, 0x422},
+      {"fcharset", 130, 0x510}, {"fcharset", 134, 0x421}, {"fcharset", 161, 0x503}, {"fcharset", 162, 0x504},
+      {"fcharset", 163, 0x508}, {"fcharset", 177, 0x505}, {"fcharset", 178, 0x506}, {"fcharset", 186, 0x507},
+      {"fcharset", 204, 0x502}, {"fcharset", 222, 0x41D}, {"fcharset", 238, 0x501}, {"fcharset", 89, 0x007},
+      {"fcharset", 1, -1},   {"fcharset", 2, -1},     {"fcharset", -1, -1},    {"fcharset", 99, -1},
+      {"deflang", 1033, -1}, {"bogus", 1252, -1},
   };
   for (const Case& c : cases) {
     RtfState s;
@@ -239,6 +243,9 @@ TEST(TextEncodingTest, CodesCodePagesAndFallbacks) {
   EXPECT_EQ(fw::CodePageToUTF8("\xC7\xD1", 949), "\xED\x95\x9C");     // han
   EXPECT_EQ(fw::CodePageToUTF8("\xA4\xA4", 950), "\xE4\xB8\xAD");     // zhong
   EXPECT_EQ(fw::CodePageToUTF8("\xC0", 1251), "\xD0\x90");
+  // Converters that wait for a combining mark still give a lone letter.
+  EXPECT_EQ(fw::CodePageToUTF8("\xE0", 1255), "\xD7\x90");
+  EXPECT_EQ(fw::CodePageToUTF8("\xD5", 1258), "\xC6\xA0");
   // A cut-off character and a byte with no character give replacements.
   EXPECT_EQ(fw::CodePageToUTF8("a\x82", 932), "a\xEF\xBF\xBD");
   EXPECT_EQ(fw::CodePageToUTF8("\x81", 1252), "\xEF\xBF\xBD");
