@@ -4,7 +4,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "framework/Application.h"
 #include "framework/DialogScript.h"
+#include "framework/GuiBridge.h"
 #include "framework/QtBridge.h"
 
 namespace fw {
@@ -24,6 +26,8 @@ QMessageBox::Icon ToQIcon(DialogIcon icon) {
 int ShowBox(const std::string& message, const std::string& explanation,
             const std::vector<std::string>& buttons, QMessageBox::Icon icon, int defaultButton = 0) {
   if (!QApplication::instance()) return buttons.empty() ? -1 : 0;
+  // The program is ending: no box waits for an answer, it counts as dismissed.
+  if (Runtime::Ending()) return buttons.empty() ? 0 : -1;
   QMessageBox box(QApplication::activeWindow());
   box.setIcon(icon);
   box.setText(internal::ToQ(message));
@@ -38,7 +42,11 @@ int ShowBox(const std::string& message, const std::string& explanation,
     if (static_cast<int>(i) == defaultButton) box.setDefaultButton(b);
   }
   if (made.empty()) box.addButton(QMessageBox::Ok);
-  box.exec();
+  internal::AddQuitShortcut(&box);
+  {
+    internal::QuitEndsLoop ends([&box] { box.done(0); });
+    box.exec();
+  }
   QAbstractButton* clicked = box.clickedButton();
   for (size_t i = 0; i < made.size(); ++i)
     if (made[i] == clicked) return static_cast<int>(i);

@@ -78,9 +78,10 @@ std::string BuildListThread::kNoPhotoDatabase() {
 std::string BuildListThread::kiPodLeft() { return "The iPod is no longer connected."; }
 
 template <class F>
-void BuildListThread::Guarded(F step) {
+bool BuildListThread::Guarded(F step) {
   try {
     step();
+    return true;
   } catch (const fw::NilObjectException&) {
     Message("NilObject in Build New List");
   } catch (const fw::OutOfBoundsException&) {
@@ -89,12 +90,17 @@ void BuildListThread::Guarded(F step) {
     // Nothing may leave the thread: the user is told what stopped the load.
     Message(std::string("Error in Build New List: ") + e.what());
   } catch (...) {
+    // The end of the program unwinds a paused load: no failure, and no box.
+    fw::Thread::RethrowShutdown();
     Message("Error in Build New List");
   }
+  return false;
 }
 
 void BuildListThread::Event_Run() {
-  Guarded([this] { Load(); });
+  // A load stopped half-way leaves no half-made tables for the window, the
+  // preview or a copy to read.
+  if (!Guarded([this] { Load(); })) CleanUp();
   // Every way out, a caught failure included: the sheet goes, the flags are
   // cleared so that the window draws and loads again, and it repaints.
   CloseSheet();

@@ -98,9 +98,10 @@ class BuildListThread : public fw::Thread, protected ProgressSink, protected Dev
   static void ResetView();
   void WriteStatusLine();
   static void CloseSheet();
-  // Runs step, reporting any failure that leaves it in one message box.
+  // Runs step, reporting any failure that leaves it in one message box;
+  // false when one did.
   template <class F>
-  void Guarded(F step);
+  bool Guarded(F step);
 
   PhotoDatabaseReader reader_;
   SQLPhotoLibraryReader sqlReader_;
