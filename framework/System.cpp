@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "framework/Thread.h"
+
 namespace fw {
 namespace System {
 
@@ -67,6 +69,7 @@ void* LoadFunction(const std::string& name, const std::string& libraryPath) {
     return fn;
   } catch (...) {
     // A library's start-up code may throw; the caller only asked whether it can bind.
+    Thread::RethrowShutdown();
     return nullptr;
   }
 }

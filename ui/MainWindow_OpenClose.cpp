@@ -114,8 +114,10 @@ void MainWindow::Event_Open() {
 }
 
 void MainWindow::Event_Close() {
-  // No device notification may come once the window is gone.
+  // No device notification may come once the window is gone, and no
+  // download goes on.
   MobileDevice::Unregister_Callback();
+  TCPSocket1.Disconnect();
   WritePrefs();
   DeleteTempFiles();
   if (auto* app = fw::Application::Instance()) app->Quit(0);
