@@ -454,7 +454,7 @@ void SQLPhotoLibraryReader::ReadAlbumOrder(const fw::FolderItem& albumOrder) {
 }
 
 std::string SQLPhotoLibraryReader::kNoLibrary() {
-  return "The photo library of this iOS device (Photos.sqlite) was not copied from it, so no photos can be shown.";
+  return "The photo library of this iOS Device (Photos.sqlite) was not copied from it, so no photos can be shown.";
 }
 
 std::string SQLPhotoLibraryReader::kCannotOpen() { return "The database couldn't be opened."; }
@@ -470,5 +470,5 @@ std::string SQLPhotoLibraryReader::kErrorReadingAlbumList(const std::string& why
 }
 
 std::string SQLPhotoLibraryReader::kLibraryTooLarge() {
-  return "This iOS device's photo library is larger than Kestrova Photo can read, so no photos were read.";
+  return "This iOS Device's photo library is larger than Kestrova Photo can read, so no photos were read.";
 }

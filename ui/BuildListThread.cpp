@@ -77,6 +77,11 @@ std::string BuildListThread::kNoPhotoDatabase() {
 
 std::string BuildListThread::kiPodLeft() { return "The iPod is no longer connected."; }
 
+std::string BuildListThread::kNoiOSLibrary() {
+  // A copy refused for room says so itself, with the size and the folder.
+  return MobileDevice::copyRefused.empty() ? SQLPhotoLibraryReader::kNoLibrary() : MobileDevice::copyRefused;
+}
+
 template <class F>
 bool BuildListThread::Guarded(F step) {
   try {
@@ -119,6 +124,12 @@ void BuildListThread::Load() {
   Module1::CancelList = false;
 
   const LibraryFile library = ChooseLibraryFile();
+
+  // A file of the device's library left behind for room: the user is told,
+  // and what did come is read.
+  if (!Module1::lookingForiPods && MobileDevice::connected && !MobileDevice::copyRefused.empty() && library.file &&
+      library.file->Exists())
+    Message(MobileDevice::copyRefused);
 
   if (!Module1::lookingForiPods && MobileDevice::PhotoLibraryIsSQL) {
     SQLBuildList(library.file.get());
@@ -178,13 +189,16 @@ BuildListThread::LibraryFile BuildListThread::ChooseLibraryFile() {
 }
 
 void BuildListThread::ReadLibrary(const LibraryFile& library) {
+  // An iOS device connected through the bridge is told in its library's own
+  // words, never in an iPod's.
+  const bool iOS = MobileDevice::connected;
   std::string problem;
   if (library.volumeLeft)
     problem = kiPodLeft();
   else if (!library.file && !library.refused)
-    problem = kNoPhotos();
+    problem = iOS ? kNoiOSLibrary() : kNoPhotos();
   else if (!library.file || !library.file->Exists())
-    problem = kNoPhotoDatabase();
+    problem = iOS ? kNoiOSLibrary() : kNoPhotoDatabase();
   if (!problem.empty()) {
     Message(problem);
     Module1::CancelList = true;
@@ -391,5 +405,10 @@ void BuildListThread::Yield() { fw::Thread::YieldPoint(); }
 void BuildListThread::FetchDeviceFile(const std::string& devicePath, const fw::FolderItem& local) {
   // Only the bridge's connection serves files here; without it the copy
   // stays missing and the photo gets no thumbnail, as after any failed fetch.
-  if (MobileDevice::connected) MobileDevice::getFile(devicePath, local);
+  if (!MobileDevice::connected || MobileDevice::getFile(devicePath, local)) return;
+  // A thumbnail file refused for room is told once a load.
+  if (!MobileDevice::LastCopyRefusal().empty() && !refusalTold_) {
+    refusalTold_ = true;
+    Message(MobileDevice::LastCopyRefusal());
+  }
 }

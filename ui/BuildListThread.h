@@ -66,6 +66,9 @@ class BuildListThread : public fw::Thread, protected ProgressSink, protected Dev
   static std::string kNoPhotos();
   static std::string kNoPhotoDatabase();
   static std::string kiPodLeft();
+  // An iOS device's library that did not come: why its copy was refused,
+  // else that it was not copied.
+  static std::string kNoiOSLibrary();
 
  protected:
   void Event_Run() override;
@@ -103,6 +106,7 @@ class BuildListThread : public fw::Thread, protected ProgressSink, protected Dev
   template <class F>
   bool Guarded(F step);
 
+  bool refusalTold_ = false;
   PhotoDatabaseReader reader_;
   SQLPhotoLibraryReader sqlReader_;
   ThumbnailLoader thumbnails_;

@@ -133,20 +133,21 @@ void MainWindow::StartDeviceSearch() {
 }
 
 void MainWindow::DeleteTempFiles() {
-  auto temporary = fw::SpecialFolder::Temporary();
-  if (!temporary) return;
-  for (const char* name : kTempFiles) {
-    auto item = temporary->Child(name);
-    if (item && item->Exists()) item->Delete();
+  // Both places the working files may have been kept in, this run or the last.
+  for (const auto& temporary : fw::SpecialFolder::TemporaryPlaces()) {
+    for (const char* name : kTempFiles) {
+      auto item = temporary->Child(name);
+      if (item && item->Exists()) item->Delete();
+    }
+    // The fetch files of single photos, each named after its fetch.
+    std::vector<fw::Ref<fw::FolderItem>> fetched;
+    for (int i = 1, n = temporary->Count(); i <= n; ++i)
+      if (auto entry = temporary->Item(i); entry && entry->Name().rfind(TemporaryFetchFile::kPrefix, 0) == 0)
+        fetched.push_back(entry);
+    for (auto& entry : fetched)
+      if (!entry->Directory()) entry->Delete();
+    DeleteFolder(temporary->Child("PhotoData"));
   }
-  // The fetch files of single photos, each named after its fetch.
-  std::vector<fw::Ref<fw::FolderItem>> fetched;
-  for (int i = 1, n = temporary->Count(); i <= n; ++i)
-    if (auto entry = temporary->Item(i); entry && entry->Name().rfind(TemporaryFetchFile::kPrefix, 0) == 0)
-      fetched.push_back(entry);
-  for (auto& entry : fetched)
-    if (!entry->Directory()) entry->Delete();
-  DeleteFolder(temporary->Child("PhotoData"));
 }
 
 void MainWindow::DeleteFolder(const fw::Ref<fw::FolderItem>& f) {

@@ -257,9 +257,19 @@ TEST_F(LoadRunTest, EveryExitSaysWhatHappenedAndEndsTheRun) {
          Module1::iPodFound = true;
        },
        {BuildListThread::kNoPhotos()}, true, ""},
+      // An iOS device is told in its library's own words, never an iPod's.
       {"iOS device whose copies are not ready",
        [&] { MobileDevice::connected = true; },
-       {BuildListThread::kNoPhotos()}, true, ""},
+       {SQLPhotoLibraryReader::kNoLibrary()}, true, ""},
+      {"iOS device whose copy pass brought no library",
+       [&] { MobileDevice::connected = MobileDevice::databaseReady = true; },
+       {SQLPhotoLibraryReader::kNoLibrary()}, true, ""},
+      {"iOS device whose Photos.sqlite was refused for room",
+       [&] {
+         MobileDevice::connected = MobileDevice::databaseReady = true;
+         MobileDevice::copyRefused = "Photos.sqlite (3.2 GB) was not copied from the device: ...";
+       },
+       {"Photos.sqlite (3.2 GB) was not copied from the device: ..."}, true, ""},
       {"device tool without its copy",
        [&] { Module1::MobileDeviceFound = true; },
        {BuildListThread::kNoPhotos()}, true, ""},
