@@ -280,6 +280,8 @@ TEST_F(LoadRunTest, EveryExitSaysWhatHappenedAndEndsTheRun) {
          Choose(pod);
        },
        {PhotoDatabaseReader::kDamagedDatabase()}, false, "0 photos && 0 albums loaded"},
+      // A load stopped by a failure leaves no half-read tables for a later
+      // copy or preview to trip over.
       {"more image records than the list counts",
        [&] {
          fixtures::IpodLibrary lib(fixtures::IpodNano(), 5, {.writeAllSlots = false});
@@ -288,7 +290,7 @@ TEST_F(LoadRunTest, EveryExitSaysWhatHappenedAndEndsTheRun) {
          lib.Write(pod);
          Choose(pod);
        },
-       {"OutOfBounds in Build New List"}, false, ""},
+       {"OutOfBounds in Build New List"}, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
