@@ -21,6 +21,7 @@
 #include "framework/RenameFile.h"
 #include "framework/Thread.h"
 #include "library/Module1.h"
+#include "library/SQLPhotoLibraryReader.h"
 #include "mobiledevice/MobileDeviceAPI.h"
 
 namespace MobileDevice {
@@ -605,12 +606,14 @@ void getDatabase() {
     return came;
   };
 
-  // The private folder must hold the whole library: when the runtime folder
-  // (often a small part of memory) has too little room and the cache folder
-  // has enough, the working files go there from now on.
+  // The private folder must hold the whole library, and the thumbnail file
+  // the load fetches into it next: when the runtime folder (often a small
+  // part of memory) has too little room and the cache folder has enough, the
+  // working files go there from now on.
   int64_t need = 0;
   for (const LibraryCopy& c : kLibraryCopies)
     if (GetFileInfo(c.remote)) need += static_cast<int64_t>(currFileSize);
+  if (GetFileInfo(SQLPhotoLibraryReader::kThumbnailFile)) need += static_cast<int64_t>(currFileSize);
   if (gone()) return;
   if (auto temporary = fw::SpecialFolder::Temporary(); temporary && !HasRoomFor(*temporary, need))
     if (auto cache = fw::SpecialFolder::CacheTemporary();

@@ -20,6 +20,7 @@
 #include "framework/CpuFeatures.h"
 #include "framework/Exceptions.h"
 #include "framework/System.h"
+#include "library/LibraryMemory.h"
 #include "library/Module1.h"
 
 namespace {
@@ -267,6 +268,12 @@ bool PhotoDatabaseReader::ReadImageRecordBytes(std::string bytes) {
   sink_.SetPart("Part 1 of 3");
 
   if (Module1::totalImages < 1) return false;
+  // A library the machine cannot hold is refused before its tables are made.
+  if (std::string why; !LibraryMemory::Fits(Module1::totalImages, why)) {
+    sink_.Message(why);
+    Module1::CancelList = true;
+    return false;
+  }
   Module1::DimensionImageArrays(Module1::totalImages - 1);
 
   const std::string total = std::to_string(Module1::totalImages);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/SQLiteDatabase.h"
+#include "library/LibraryMemory.h"
 #include "library/Module1.h"
 #include "library/xmlModule.h"
 
@@ -288,6 +289,11 @@ void SQLPhotoLibraryReader::Read(const fw::FolderItem* library, const fw::Folder
   sink_.SetStage("Reading Images...");
   sink_.SetPart("Part 1 of 3");
   if (total == 0) return;
+  // A library the machine cannot hold is refused before its tables are made.
+  if (std::string why; !LibraryMemory::Fits(total, why)) {
+    Fail(why);
+    return;
+  }
 
   Module1::DimensionImageArrays(total - 1);
   // Held here: the map outlives any reset of the tables while the reader yields.
