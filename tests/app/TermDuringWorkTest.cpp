@@ -19,6 +19,7 @@
 #include "framework/FolderItem.h"
 #include "framework/System.h"
 #include "framework/Thread.h"
+#include "framework/Window.h"
 #include "library/Module1.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/fixtures/IpodLibrary.h"
@@ -73,6 +74,10 @@ class TermDuringWorkTest : public ::testing::Test {
   // end took, in seconds.
   static double TermAndEnd() {
     EXPECT_EQ(::raise(SIGTERM), 0);
+    return End();
+  }
+  // The end once a quit was asked for.
+  static double End() {
     EXPECT_TRUE(Until([] { return fw::Application::Instance()->QuitRequested(); }, 5));
     const auto start = Clock::now();
     Startup::Finalize();
@@ -112,6 +117,21 @@ TEST_F(TermDuringWorkTest, DuringALoad) {
       << "the load never got under way";
 
   TermAndEnd();
+
+  for (const std::string& m : Boxes()) ADD_FAILURE() << "a box: " << m;
+  EXPECT_TRUE(PrefsWritten(run));
+}
+
+// File > Quit's keys while the load's sheet is up (right after a Refresh, as
+// a new user tries it): the sheet has them too, and the load ends with the program.
+TEST_F(TermDuringWorkTest, QuitKeysDuringALoad) {
+  ProgramRun run("kp-quit-load");
+  PresentIpod(run.Dir() + "/Pod", 20000, false);
+  Startup::Run();
+  ASSERT_TRUE(Until([] { return Module1::BuildThreadRunning && SheetPart() == "Part 1 of 3"; }, 30));
+  ASSERT_TRUE(fw::testing::PressShortcut(ProgressWindowMain::Instance(), "Cmd+Q"));
+
+  End();
 
   for (const std::string& m : Boxes()) ADD_FAILURE() << "a box: " << m;
   EXPECT_TRUE(PrefsWritten(run));
