@@ -20,6 +20,7 @@
 #include "framework/Exceptions.h"
 #include "framework/RenameFile.h"
 #include "framework/Thread.h"
+#include "library/ByteText.h"
 #include "library/Module1.h"
 #include "library/SQLPhotoLibraryReader.h"
 #include "mobiledevice/MobileDeviceAPI.h"
@@ -206,20 +207,6 @@ constexpr int64_t kRoomKept = int64_t{64} << 20;
 bool HasRoomFor(const fw::FolderItem& folder, int64_t bytes) {
   const int64_t free = folder.FreeSpace();
   return free < 0 || bytes + kRoomKept <= free;
-}
-
-// "3.2 GB", "540 KB": decimal units, as file managers show them.
-std::string SizeText(int64_t bytes) {
-  const char* units[] = {"bytes", "KB", "MB", "GB", "TB"};
-  double v = static_cast<double>(std::max<int64_t>(bytes, 0));
-  int u = 0;
-  while (v >= 1000 && u < 4) {
-    v /= 1000;
-    ++u;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, u == 0 || v >= 100 ? "%.0f %s" : "%.1f %s", v, units[u]);
-  return text;
 }
 
 // The files a pass copies: the device's path and the copy's name, those of
@@ -486,9 +473,10 @@ bool getFile(const std::string& remote, const fw::FolderItem& local, bool showPr
     // Refused before a byte is written: a copy that will not fit would only
     // fill the folder (and with it, often, memory).
     Bind<FileRefCloseFn>("AFCFileRefClose")(afcConnection, ref);
-    lastRefusal = local.Name() + " (" + SizeText(static_cast<int64_t>(currFileSize)) +
+    lastRefusal = local.Name() + " (" + ByteText::Size(static_cast<int64_t>(currFileSize)) +
                   ") was not copied from the device: the folder \"" + folder->NativePath() + "\" has only " +
-                  SizeText(std::max<int64_t>(folder->FreeSpace(), 0)) + " free, and some room must stay free there.";
+                  ByteText::Size(std::max<int64_t>(folder->FreeSpace(), 0)) +
+                  " free, and some room must stay free there.";
     Log(lastRefusal + CR + "Done." + CR + CR);
     return false;
   }
@@ -618,8 +606,8 @@ void getDatabase() {
   if (auto temporary = fw::SpecialFolder::Temporary(); temporary && !HasRoomFor(*temporary, need))
     if (auto cache = fw::SpecialFolder::CacheTemporary();
         cache && cache->NativePath() != temporary->NativePath() && HasRoomFor(*cache, need)) {
-      Log("The library (" + SizeText(need) + ") does not fit in " + temporary->NativePath() + "; it is copied into " +
-          cache->NativePath() + CR);
+      Log("The library (" + ByteText::Size(need) + ") does not fit in " + temporary->NativePath() +
+          "; it is copied into " + cache->NativePath() + CR);
       fw::SpecialFolder::MoveTemporaryToCache();
     }
 

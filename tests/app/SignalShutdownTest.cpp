@@ -75,7 +75,8 @@ class SignalShutdownTest : public ::testing::TestWithParam<int> {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       std::string kv = *e;
-      for (const char* name : {"QT_QPA_PLATFORM=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "HOME=", "KESTROVA_VOLUMES="})
+      for (const char* name :
+           {"QT_QPA_PLATFORM=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "HOME=", "KESTROVA_VOLUMES="})
         if (kv.rfind(name, 0) == 0) kv.clear();
       if (!kv.empty()) env.push_back(kv);
     }

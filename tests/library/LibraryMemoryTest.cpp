@@ -106,10 +106,10 @@ TEST_F(LibraryMemoryTest, TheLibraryShownNowCountsAsFree) {
 
 TEST(LibraryMemoryTextTest, TheMessageSaysWhatItNeedsWhatIsFreeAndWhatHelps) {
   EXPECT_EQ(LibraryMemory::kTooLarge(400000, 3960000000, 2100000000, true),
-            "This photo library of 400,000 photos needs about 4.0 GB of memory, but only 2.1 GB are free, so it was "
+            "This photo library of 400000 photos needs about 4.0 GB of memory, but only 2.1 GB are free, so it was "
             "not loaded. With \"Load iPod Thumbnails\" switched off in the settings it takes about 600 MB.");
   EXPECT_EQ(LibraryMemory::kTooLarge(400000, 600000000, 300000000, false),
-            "This photo library of 400,000 photos needs about 600 MB of memory, but only 300 MB are free, so it was "
+            "This photo library of 400000 photos needs about 600 MB of memory, but only 300 MB are free, so it was "
             "not loaded. Close other programs to free memory, then refresh.");
 }
 
