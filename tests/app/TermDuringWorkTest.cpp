@@ -109,32 +109,30 @@ class TermDuringWorkTest : public ::testing::Test {
   fw::Runtime runtime_{argc_, nullptr};
 };
 
+// A load stopped by TERM, or by File > Quit's keys on its sheet (right after
+// a Refresh, as a new user tries it): the sheet has the keys too.
 TEST_F(TermDuringWorkTest, DuringALoad) {
-  ProgramRun run("kp-term-load");
-  PresentIpod(run.Dir() + "/Pod", 20000, false);
-  Startup::Run();
-  ASSERT_TRUE(Until([] { return Module1::BuildThreadRunning && SheetPart() == "Part 1 of 3"; }, 30))
-      << "the load never got under way";
+  for (const bool keys : {true, false}) {
+    SCOPED_TRACE(keys ? "File > Quit's keys" : "TERM");
+    int argc = 0;
+    fw::Runtime again(argc, nullptr);  // the handlers armed anew for this TERM
+    ProgramRun run("kp-term-load");
+    PresentIpod(run.Dir() + "/Pod", 20000, false);
+    Startup::Run();
+    ASSERT_TRUE(Until([] { return Module1::BuildThreadRunning && SheetPart() == "Part 1 of 3"; }, 30))
+        << "the load never got under way";
 
-  TermAndEnd();
+    if (keys) {
+      ASSERT_TRUE(fw::testing::PressShortcut(ProgressWindowMain::Instance(), "Cmd+Q"));
+      End();
+    } else {
+      TermAndEnd();
+    }
 
-  for (const std::string& m : Boxes()) ADD_FAILURE() << "a box: " << m;
-  EXPECT_TRUE(PrefsWritten(run));
-}
-
-// File > Quit's keys while the load's sheet is up (right after a Refresh, as
-// a new user tries it): the sheet has them too, and the load ends with the program.
-TEST_F(TermDuringWorkTest, QuitKeysDuringALoad) {
-  ProgramRun run("kp-quit-load");
-  PresentIpod(run.Dir() + "/Pod", 20000, false);
-  Startup::Run();
-  ASSERT_TRUE(Until([] { return Module1::BuildThreadRunning && SheetPart() == "Part 1 of 3"; }, 30));
-  ASSERT_TRUE(fw::testing::PressShortcut(ProgressWindowMain::Instance(), "Cmd+Q"));
-
-  End();
-
-  for (const std::string& m : Boxes()) ADD_FAILURE() << "a box: " << m;
-  EXPECT_TRUE(PrefsWritten(run));
+    for (const std::string& m : Boxes()) ADD_FAILURE() << "a box: " << m;
+    EXPECT_TRUE(PrefsWritten(run));
+    DialogScript::Clear();
+  }
 }
 
 TEST_F(TermDuringWorkTest, DuringACopy) {
