@@ -58,6 +58,7 @@ struct HTTPSocket::Impl {
   QByteArray in;       // read and not yet taken
   QByteArray body;
   int64_t headerBytes = 0;  // of the reply being read, its status lines included
+  qsizetype scanned = 0;    // bytes of in already searched for the end of the headers
   int status = 0;
   std::map<std::string, std::string> headers;
   Stage stage = Stage::Headers;
@@ -103,6 +104,7 @@ struct HTTPSocket::Impl {
       c->deleteLater();
     }
     in.clear();
+    scanned = 0;
   }
 };
 
@@ -146,6 +148,7 @@ void HTTPSocket::Impl::Start(unsigned gen) {
 void HTTPSocket::Impl::Open(unsigned gen) {
   DropConnection();
   headerBytes = 0;
+  scanned = 0;
   status = 0;
   headers.clear();
   body.clear();
@@ -203,9 +206,11 @@ void HTTPSocket::Impl::Read(unsigned gen) {
 // transfer ended (or went on elsewhere) or more must come first.
 bool HTTPSocket::Impl::TakeHeaders() {
   for (;;) {
-    int end = in.indexOf("\r\n\r\n");
+    // Only what came since the last look is searched (and the 3 bytes before it).
+    const qsizetype from = std::max<qsizetype>(0, scanned - 3);
+    qsizetype end = in.indexOf("\r\n\r\n", from);
     int endLength = 4;
-    const int lf = in.indexOf("\n\n");
+    const qsizetype lf = in.indexOf("\n\n", from);
     if (lf >= 0 && (end < 0 || lf < end)) {
       end = lf;
       endLength = 2;
@@ -216,7 +221,11 @@ bool HTTPSocket::Impl::TakeHeaders() {
       Fail(kErrorTooLarge);
       return false;
     }
-    if (end < 0) return false;
+    if (end < 0) {
+      scanned = in.size();
+      return false;
+    }
+    scanned = 0;
     headerBytes += taken;
     const QByteArray block = in.left(end);
     in.remove(0, static_cast<int>(taken));
