@@ -360,6 +360,39 @@ TEST_F(BridgeTest, ALibraryThatDoesNotFitGoesToTheCacheFolderOrIsRefused) {
   }
 }
 
+// A quit (TERM, the Quit item) while a library file is on its way ends the
+// copy at its next chunk; the part that came is removed.
+TEST_F(BridgeTest, AQuitDuringACopyEndsItAndLeavesNothing) {
+  PutLibrary();
+  fixtures::WriteFile(device_ + "/PhotoData/Photos.sqlite", Bytes(6 << 20, 4));
+  ReadLimit(4096);
+  bool partialSeen = false;
+  fw::Timer quit;
+  quit.SetPeriod(1);
+  quit.Action = [&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(Temp("PhotoData"), ec))
+      if (e.path().filename().string().rfind(".Photos.sqlite-", 0) == 0) {
+        partialSeen = true;
+        quit.SetMode(fw::Timer::ModeOff);
+        fw::Application::Instance()->Quit(0);
+        return;
+      }
+  };
+  quit.SetMode(fw::Timer::ModeMultiple);
+  ASSERT_TRUE(MobileDevice::Register_Callback());
+  ASSERT_TRUE(WaitFor([this] { return Logged("Photos.sqlite Copy failed after"); }, 15000)) << windows.log;
+  EXPECT_TRUE(partialSeen);
+  EXPECT_FALSE(MobileDevice::PhotoLibraryIsSQL);
+  EXPECT_TRUE(Entries(Temp("PhotoData")).empty() ||
+              Entries(Temp("PhotoData")) == std::vector<std::string>{"assetsAlbumOrder"})
+      << "a part of Photos.sqlite was left";
+  EXPECT_FALSE(fs::exists(Temp("PhotoData/Photos.sqlite")));
+  // The quit was the test's: the next one's copies go on.
+  int argc = 0;
+  fw::Runtime again(argc, nullptr);
+}
+
 TEST_F(BridgeTest, ArrivalsWhileConnectedAreIgnoredAndOtherDevicesDeparturesDropped) {
   PutLibrary(false);
   ASSERT_TRUE(MobileDevice::Register_Callback());
