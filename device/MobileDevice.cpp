@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -19,7 +21,9 @@
 #include "framework/Exceptions.h"
 #include "framework/RenameFile.h"
 #include "framework/Thread.h"
+#include "library/ByteText.h"
 #include "library/Module1.h"
+#include "library/SQLPhotoLibraryReader.h"
 #include "mobiledevice/MobileDeviceAPI.h"
 
 namespace MobileDevice {
@@ -67,6 +71,7 @@ afc_connection* afcConnection = nullptr;
 bool deviceConnected = false;  // AMDeviceConnect succeeded and was not undone
 bool sessionStarted = false;
 bool listed = false;           // the device search listed this device
+std::string lastRefusal;       // why the last getFile refused its copy
 
 std::shared_ptr<am_device> Hold(am_device* device) {
   auto retain = Bind<RetainFn>("AMDeviceRetain");
@@ -213,6 +218,44 @@ fw::Ref<fw::FolderItem> Temporary(const std::string& name) {
 void Remove(const fw::Ref<fw::FolderItem>& item) {
   if (item && item->Exists() && !item->Directory()) item->Delete();
 }
+
+// Room left free beside every copy: the private folder often lies in a part
+// of memory, which a copy must never fill.
+constexpr int64_t kRoomKept = int64_t{64} << 20;
+
+// Whether bytes more fit in folder with room kept; unknown room is no refusal.
+bool HasRoomFor(const fw::FolderItem& folder, int64_t bytes) {
+  const int64_t free = folder.FreeSpace();
+  return free < 0 || bytes + kRoomKept <= free;
+}
+
+// The files a pass copies: the device's path and the copy's name, those of
+// PhotoData inside the copied folder of that name.
+struct LibraryCopy {
+  const char* remote;
+  const char* local;
+  bool inPhotoData;
+};
+constexpr LibraryCopy kLibraryCopies[] = {
+    {"/Photos/Photo Database", "Photo Database", false},
+    {"/iTunes_Control/iTunes/iTunesCDB", "iTunesCDB", false},
+    {"/iTunes_Control/iTunes/iTunesDB", "iTunesDB", false},
+    {"/PhotoData/Photos.sqlite", "Photos.sqlite", true},
+    {"/PhotoData/Photos.sqlite-shm", "Photos.sqlite-shm", true},
+    {"/PhotoData/Photos.sqlite-wal", "Photos.sqlite-wal", true},
+    {"/PhotoData/Photos.sqlite.aside", "Photos.sqlite.aside", true},
+    {"/PhotoData/PhotosAux.sqlite", "PhotosAux.sqlite", true},
+    {"/PhotoData/Sync/assetsAlbumOrder", "assetsAlbumOrder", true},
+};
+
+// A partial copy goes on every way out but its rename, the end of the
+// program unwinding a paused copy among them.
+struct PartialCopy {
+  fw::Ref<fw::FolderItem> item;
+  ~PartialCopy() {
+    if (item && item->Exists()) item->Delete();
+  }
+};
 
 }  // namespace
 
@@ -449,6 +492,19 @@ bool getFile(const std::string& remote, const fw::FolderItem& local, bool showPr
   uint64_t ref = 0;
   const int32_t opened = Bind<FileRefOpenFn>("AFCFileRefOpen")(afcConnection, remote.c_str(), 1, &ref);
   GetFileInfo(remote);
+  lastRefusal.clear();
+  auto folder = local.Parent();
+  if (opened == 0 && ref != 0 && folder && !HasRoomFor(*folder, static_cast<int64_t>(currFileSize))) {
+    // Refused before a byte is written: a copy that will not fit would only
+    // fill the folder (and with it, often, memory).
+    Bind<FileRefCloseFn>("AFCFileRefClose")(afcConnection, ref);
+    lastRefusal = local.Name() + " (" + ByteText::Size(static_cast<int64_t>(currFileSize)) +
+                  ") was not copied from the device: the folder \"" + folder->NativePath() + "\" has only " +
+                  ByteText::Size(std::max<int64_t>(folder->FreeSpace(), 0)) +
+                  " free, and some room must stay free there.";
+    Log(lastRefusal + CR + "Done." + CR + CR);
+    return false;
+  }
   DeviceWindows* windows = showProgress && currFileSize != 0 ? DeviceWindows::Current() : nullptr;
   if (windows) windows->ShowTransferProgress();
   bool copied = false;
@@ -456,9 +512,8 @@ bool getFile(const std::string& remote, const fw::FolderItem& local, bool showPr
     Log("File Reference: " + std::to_string(ref) + " = Opened." + CR);
     auto readFn = Bind<FileRefReadFn>("AFCFileRefRead");
     auto closeFn = Bind<FileRefCloseFn>("AFCFileRefClose");
-    fw::Ref<fw::FolderItem> partial;
-    auto folder = local.Parent();
-    auto out = folder ? fw::BinaryStream::CreateUnique(*folder, "." + local.Name() + "-", &partial) : nullptr;
+    PartialCopy partial;
+    auto out = folder ? fw::BinaryStream::CreateUnique(*folder, "." + local.Name() + "-", &partial.item) : nullptr;
     if (out) {
       std::vector<char> buffer(bufferSize);
       uint64_t total = 0;
@@ -472,24 +527,30 @@ bool getFile(const std::string& remote, const fw::FolderItem& local, bool showPr
         if (count == 0) break;
         out->Write(std::string(buffer.data(), count));
         total += count;
+        // A full disk ends the copy at once, not at the end of the device's file.
+        if (out->WriteError()) {
+          failed = true;
+          break;
+        }
         if (windows) {
           const int maximum = windows->TransferProgressMaximum();
           windows->SetTransferProgress(static_cast<int>(static_cast<double>(total) / currFileSize * maximum));
         }
         GiveATurn();
-        // A departure while the copy ran: what came is not the file.
-        if (departures.load() != generation || !afcConnection) {
+        // A departure while the copy ran: what came is not the file. A quit
+        // ends the copy too.
+        if (departures.load() != generation || !afcConnection || fw::Runtime::Ending()) {
           failed = true;
           break;
         }
       }
       if (afcConnection) closeFn(afcConnection, ref);
       if (!out->Close()) failed = true;
-      if (!failed && fw::RenameFile(*partial, local, false)) {
+      if (!failed && fw::RenameFile(*partial.item, local, false)) {
+        partial.item = nullptr;
         copied = true;
         Log(local.Name() + " Saved ( " + Grouped(total) + " bytes )" + CR);
       } else {
-        partial->Delete();
         Log(local.Name() + " Copy failed after " + Grouped(total) + " bytes" + CR);
       }
     } else {
@@ -502,6 +563,8 @@ bool getFile(const std::string& remote, const fw::FolderItem& local, bool showPr
   Log("Done." + CR + CR);
   return copied;
 }
+
+const std::string& LastCopyRefusal() { return lastRefusal; }
 
 fw::MemoryBlock getBuffer(const std::string& remote, bool /*flag*/, int32_t offset, int32_t length) {
   if (!afcConnection || offset < 0 || length <= 0 || length > kSliceLimit) return fw::MemoryBlock(0);
@@ -538,22 +601,52 @@ fw::MemoryBlock getBuffer(const std::string& remote, bool /*flag*/, int32_t offs
 void getDatabase() {
   databaseReady = false;
   PhotoLibraryIsSQL = false;
+  copyRefused.clear();
   const uint64_t generation = departures.load();
   auto gone = [generation] { return departures.load() != generation || !afcConnection; };
+  // What the loader tells of a refusal: the photo library's own, else the first.
+  std::string firstRefusal, libraryRefusal;
+  struct Told {
+    std::string &first, &library;
+    ~Told() { copyRefused = library.empty() ? first : library; }
+  } told{firstRefusal, libraryRefusal};
+  auto copy = [&](const std::string& remote, const fw::FolderItem& local) {
+    const bool came = getFile(remote, local);
+    if (!lastRefusal.empty()) {
+      if (firstRefusal.empty()) firstRefusal = lastRefusal;
+      if (local.Name() == "Photos.sqlite") libraryRefusal = lastRefusal;
+    }
+    return came;
+  };
+
+  // The private folder must hold the whole library, and the thumbnail file
+  // the load fetches into it next: when the runtime folder (often a small
+  // part of memory) has too little room and the cache folder has enough, the
+  // working files go there from now on.
+  int64_t need = 0;
+  for (const LibraryCopy& c : kLibraryCopies)
+    if (GetFileInfo(c.remote)) need += static_cast<int64_t>(currFileSize);
+  if (GetFileInfo(SQLPhotoLibraryReader::kThumbnailFile)) need += static_cast<int64_t>(currFileSize);
+  if (gone()) return;
+  if (auto temporary = fw::SpecialFolder::Temporary(); temporary && !HasRoomFor(*temporary, need))
+    if (auto cache = fw::SpecialFolder::CacheTemporary();
+        cache && cache->NativePath() != temporary->NativePath() && HasRoomFor(*cache, need)) {
+      Log("The library (" + ByteText::Size(need) + ") does not fit in " + temporary->NativePath() +
+          "; it is copied into " + cache->NativePath() + CR);
+      fw::SpecialFolder::MoveTemporaryToCache();
+    }
 
   // The copies of an earlier pass (of this device or another) never pass
   // for this one's.
-  for (const char* name : {"Photo Database", "iTunesCDB", "iTunesDB"}) Remove(Temporary(name));
   auto photoData = Temporary("PhotoData");
-  if (photoData && photoData->Directory())
-    for (const char* name : {"Photos.sqlite", "Photos.sqlite-shm", "Photos.sqlite-wal", "Photos.sqlite.aside",
-                             "PhotosAux.sqlite", "assetsAlbumOrder"})
-      Remove(photoData->Child(name));
+  for (const LibraryCopy& c : kLibraryCopies)
+    Remove(c.inPhotoData ? (photoData && photoData->Directory() ? photoData->Child(c.local) : nullptr)
+                         : Temporary(c.local));
 
-  if (auto local = Temporary("Photo Database")) getFile("/Photos/Photo Database", *local);
+  if (auto local = Temporary("Photo Database")) copy("/Photos/Photo Database", *local);
   if (gone()) return;
   auto cdb = Temporary("iTunesCDB");
-  if (cdb) getFile("/iTunes_Control/iTunes/iTunesCDB", *cdb);
+  if (cdb) copy("/iTunes_Control/iTunes/iTunesCDB", *cdb);
   if (gone()) return;
   if (auto db = Temporary("iTunesDB")) {
     if (cdb && cdb->Exists()) {
@@ -564,24 +657,17 @@ void getDatabase() {
         Remove(db);
       }
     } else {
-      getFile("/iTunes_Control/iTunes/iTunesDB", *db);
+      copy("/iTunes_Control/iTunes/iTunesDB", *db);
     }
   }
   if (gone()) return;
   if (photoData && !photoData->Exists()) photoData->CreateAsFolder();
   if (photoData && photoData->Directory()) {
-    const std::pair<const char*, const char*> copies[] = {
-        {"/PhotoData/Photos.sqlite", "Photos.sqlite"},
-        {"/PhotoData/Photos.sqlite-shm", "Photos.sqlite-shm"},
-        {"/PhotoData/Photos.sqlite-wal", "Photos.sqlite-wal"},
-        {"/PhotoData/Photos.sqlite.aside", "Photos.sqlite.aside"},
-        {"/PhotoData/PhotosAux.sqlite", "PhotosAux.sqlite"},
-        {"/PhotoData/Sync/assetsAlbumOrder", "assetsAlbumOrder"},
-    };
-    for (const auto& [remote, name] : copies) {
-      if (auto local = photoData->Child(name)) {
-        const bool came = getFile(remote, *local);
-        if (std::string(name) == "Photos.sqlite") PhotoLibraryIsSQL = came;
+    for (const LibraryCopy& c : kLibraryCopies) {
+      if (!c.inPhotoData) continue;
+      if (auto local = photoData->Child(c.local)) {
+        const bool came = copy(c.remote, *local);
+        if (std::string(c.local) == "Photos.sqlite") PhotoLibraryIsSQL = came;
       }
       if (gone()) {
         PhotoLibraryIsSQL = false;

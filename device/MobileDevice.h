@@ -75,7 +75,11 @@ bool GetFileInfo(const std::string& path);
 // it that is renamed over local only when the whole file has come. False,
 // with local left as it was and no partial file, when the file cannot be
 // opened or a read fails (a departing device among the causes).
+// A copy that would not fit in local's folder (with room kept free there) is
+// refused before a byte is written: LastCopyRefusal() then tells why, naming
+// the size and the folder ("" after a copy that was not refused).
 bool getFile(const std::string& remote, const fw::FolderItem& local, bool showProgress = false);
+const std::string& LastCopyRefusal();
 
 // length bytes at offset of the device file remote. A block shorter than
 // length (empty when nothing could be read) says the read failed or ran
@@ -85,7 +89,9 @@ fw::MemoryBlock getBuffer(const std::string& remote, bool flag, int32_t offset, 
 // Copies the device's library files into the temporary folder (the copies
 // of an earlier pass are removed first) and sets PhotoLibraryIsSQL from what
 // came. databaseReady becomes true only when the pass ran to its end with
-// the device still there.
+// the device still there. When the runtime folder has not room for the
+// whole library and the cache folder has, the temporary folder moves there
+// first; a file refused for room is told in copyRefused.
 void getDatabase();
 
 // Appends to the device log (the whole-text form) while displayiPhoneBuffer is on.

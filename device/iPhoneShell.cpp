@@ -89,7 +89,9 @@ void PostMessage(const std::string& text) {
 iPhoneShell::iPhoneShell() {
   process_.DataAvailable = [this] { Event_DataAvailable(process_.ReadAll()); };
   process_.Completed = [this] { OnToolEnded(); };
-  limit_.Action = [this] { OnTimeLimit(); };
+  limit_.Action = [this] { OnTimeLimit("did not answer in time"); };
+  whole_.Action = [this] { OnTimeLimit("took longer than the request may take"); };
+  greeting_.Action = [this] { OnNoGreeting(); };
 }
 
 iPhoneShell::~iPhoneShell() {
@@ -106,6 +108,8 @@ void iPhoneShell::SetTimeLimit(int baseMs, int64_t bytesPerSecond) {
   baseLimitMs_ = std::max(baseMs, 1);
   bytesPerSecond_ = std::max<int64_t>(bytesPerSecond, 1);
 }
+
+void iPhoneShell::SetGreetingLimit(int ms) { greetingLimitMs_ = std::max(ms, 1); }
 
 void iPhoneShell::WriteLine(const std::string& line) { process_.WriteLine(line); }
 
@@ -145,13 +149,19 @@ void iPhoneShell::ConnectiPhone() {
                    ", so iPhones and iPod touches cannot be read.");
     return;
   }
-  if (!process_.Execute(tool->NativePath()))
+  if (!process_.Execute(tool->NativePath())) {
     ReportOnce(toolMissingReported_, std::string("\r") + kToolName + " could not be started\r",
                std::string("The device tool ") + tool->NativePath() +
                    " could not be started, so iPhones and iPod touches cannot be read.");
+    return;
+  }
+  // A tool that never says it is up is no better than a missing one.
+  greeting_.SetPeriod(greetingLimitMs_);
+  greeting_.SetMode(fw::Timer::ModeSingle);
 }
 
 void iPhoneShell::DisconnectiPhone() {
+  greeting_.SetMode(fw::Timer::ModeOff);
   WriteLine("quit");
   timeToDisconnect = false;
   isConnectediPhone = false;
@@ -172,6 +182,7 @@ void iPhoneShell::DisconnectiPhone() {
 
 void iPhoneShell::OnToolEnded() {
   // Nothing it was asked will be answered now, and nothing is connected.
+  greeting_.SetMode(fw::Timer::ModeOff);
   ++generation_;
   line_.clear();
   lineIsDots_ = true;
@@ -338,8 +349,12 @@ void iPhoneShell::WriteNext() {
   if (outstanding_ || queued_.empty()) return;
   outstanding_ = std::move(queued_.front());
   queued_.pop_front();
-  limit_.SetPeriod(TimeLimitFor(*outstanding_));
+  // Two limits: on silence, started again by any output, and on the whole
+  // request, sized by the bytes it may bring, which output does not extend.
+  limit_.SetPeriod(baseLimitMs_);
   limit_.SetMode(fw::Timer::ModeSingle);
+  whole_.SetPeriod(TimeLimitFor(*outstanding_));
+  whole_.SetMode(fw::Timer::ModeSingle);
   if (outstanding_->kind == Kind::Song) songProgress_ = 0;
   // The line is copied: a tool played in process may answer inside WriteLine.
   const std::string line = outstanding_->line;
@@ -355,11 +370,13 @@ void iPhoneShell::DropSettledFileRequest() {
   if (!outstanding_ || outstanding_->kind != Kind::File || waitingForFile) return;
   outstanding_.reset();
   limit_.SetMode(fw::Timer::ModeOff);
+  whole_.SetMode(fw::Timer::ModeOff);
   WriteNext();
 }
 
 void iPhoneShell::FailAllPending() {
   limit_.SetMode(fw::Timer::ModeOff);
+  whole_.SetMode(fw::Timer::ModeOff);
   std::deque<Request> all;
   if (outstanding_) all.push_back(std::move(*outstanding_));
   outstanding_.reset();
@@ -372,21 +389,42 @@ void iPhoneShell::FailAllPending() {
   }
 }
 
-void iPhoneShell::OnTimeLimit() {
+void iPhoneShell::OnTimeLimit(const char* what) {
   DropSettledFileRequest();
   if (!outstanding_) return;
-  Log("\rThe device tool did not answer in time\r");
+  Log(std::string("\rThe device tool ") + what + "\r");
   FailAllPending();
   // It may still answer what it was asked, and that answer would be taken
   // for the next request's: it is started afresh instead.
-  ConnectiPhone();
+  RestartUnanswered();
+}
+
+void iPhoneShell::OnNoGreeting() {
+  if (callbackRegistered || !process_.IsRunning()) return;
+  Log(std::string("\r") + kToolName + " did not say it was up in time\r");
+  RestartUnanswered();
+}
+
+void iPhoneShell::RestartUnanswered() {
+  if (++unanswered_ < kToolStarts) {
+    ConnectiPhone();
+    return;
+  }
+  // Started kToolStarts times without an answer: the user is told, and the
+  // search does not start it again this run (connectInProgress stays set).
+  unanswered_ = 0;
+  DisconnectiPhone();
+  connectInProgress = true;
+  ReportOnce(unansweredReported_, std::string("\r") + kToolName + " is not started again\r",
+             std::string("The device tool ") + kToolName + " did not answer, though it was started " +
+                 std::to_string(kToolStarts) + " times, so iPhones and iPod touches cannot be read through it.");
 }
 
 // --- Replies ------------------------------------------------------------------------
 
 void iPhoneShell::Event_DataAvailable(const std::string& chunk) {
   DropSettledFileRequest();
-  if (outstanding_ && !chunk.empty()) limit_.Reset();  // it is still at work
+  if (outstanding_ && !chunk.empty()) limit_.Reset();  // not silent; the whole limit stands
   Log(chunk);
   const unsigned generation = generation_;
   int dots = 0;
@@ -421,6 +459,7 @@ void iPhoneShell::HandleLine(const std::string& line) {
   if (Holds(line, kCallbackRegistered)) {
     callbackRegistered = true;
     connectInProgress = false;
+    greeting_.SetMode(fw::Timer::ModeOff);
   }
   if (Holds(line, kPairingIssue) && !pairingNoticePosted_) {
     // Shown after this event has returned; the notice waits for the user.
@@ -523,6 +562,9 @@ void iPhoneShell::Finish(const Request& finished, bool ok) {
   if (outstanding_ && &finished == &*outstanding_) {
     outstanding_.reset();
     limit_.SetMode(fw::Timer::ModeOff);
+    whole_.SetMode(fw::Timer::ModeOff);
+    // Answered in time: the tool works, whatever the answer says.
+    unanswered_ = 0;
   }
   ClearFlag(r.kind);
   switch (r.kind) {

@@ -37,6 +37,10 @@ class iPhoneShell {
   static constexpr int kPhotoDatabaseRetries = 3;
   // What the user is told when the Photo Database never came.
   static std::string kPhotoDatabaseNotCopied(const std::string& device);
+  // A tool that does not say it is up in time, or lets a request run past a
+  // time limit, is started again; after this many starts without an answer
+  // the user is told and it is left stopped for the rest of the run.
+  static constexpr int kToolStarts = 3;
 
   iPhoneShell();
   virtual ~iPhoneShell();
@@ -118,9 +122,13 @@ class iPhoneShell {
   // comes (while MobileDevice::displayiPhoneBuffer); acted on by whole lines.
   void Event_DataAvailable(const std::string& chunk);
 
-  // A request fails when the tool stays silent this long (any output starts
-  // the time again), plus one second per bytesPerSecond of its byte figure.
+  // A request fails when the tool stays silent baseMs (any output starts that
+  // time again), and when it is not answered within baseMs plus one second
+  // per bytesPerSecond of its byte figure, however much the tool writes
+  // meanwhile (a trickle, or output without end).
   void SetTimeLimit(int baseMs, int64_t bytesPerSecond);
+  // A started tool that has not said it is up after ms is started again.
+  void SetGreetingLimit(int ms);
 
  protected:
   // One request line to the tool's standard input.
@@ -156,7 +164,10 @@ class iPhoneShell {
   void ClearFlag(Kind kind);
   // A file request whose wait was ended from outside (a caller playing the tool).
   void DropSettledFileRequest();
-  void OnTimeLimit();
+  void OnTimeLimit(const char* what);
+  void OnNoGreeting();
+  // A start that went unanswered: started again, or given up and told.
+  void RestartUnanswered();
   void OnToolEnded();
   void HandleLine(const std::string& line);
   void ConvertMusicDatabase(bool& ok);
@@ -165,7 +176,9 @@ class iPhoneShell {
   int TimeLimitFor(const Request& r) const;
 
   fw::Shell process_;
-  fw::Timer limit_;
+  fw::Timer limit_;     // silence
+  fw::Timer whole_;     // the whole request
+  fw::Timer greeting_;  // the tool's word that it is up
   std::optional<Request> outstanding_;
   std::deque<Request> queued_;
   std::string line_;           // the output's unfinished line
@@ -175,8 +188,11 @@ class iPhoneShell {
   bool photoDatabaseReported_ = false;
   bool toolMissingReported_ = false;
   bool pairingNoticePosted_ = false;
+  int unanswered_ = 0;  // starts since the tool last answered in time
+  bool unansweredReported_ = false;
   unsigned generation_ = 0;    // a start or stop of the tool; ends the handling of older output
   int baseLimitMs_ = 20000;
+  int greetingLimitMs_ = 15000;
   int64_t bytesPerSecond_ = int64_t{4} << 20;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

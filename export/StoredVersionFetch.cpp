@@ -308,7 +308,8 @@ bool StoredVersionFetch::WaitForDeviceTool() {
   if (!shell) return true;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deviceToolTimeoutMs);
   while (shell->waitingForFile && !Module1::CancelList) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // A quit ends the wait as the time limit does.
+    if (std::chrono::steady_clock::now() >= deadline || fw::Runtime::Ending()) return false;
     // The tool's reply arrives as an event: the loop runs while we wait.
     fw::Thread::Sleep(10);
   }

@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "framework/FolderItem.h"
@@ -36,14 +38,30 @@ bool gQuitPending = false;  // Quit before the loop ran
 int gExitCode = 0;
 bool gInRun = false;  // the main loop is running
 bool gCursorOverridden = false;
+bool gEnding = false;  // a quit was asked for; cleared when a new session starts
+
+// The layer's modal loops running now, each with how it is ended.
+std::map<int, std::function<void()>>& RunningLoops() {
+  static auto* loops = new std::map<int, std::function<void()>>;
+  return *loops;
+}
 
 // Ends the event loop with code, or, outside it, has the next Run end at once.
 void QuitLoop(int code) {
   gExitCode = code;
   gQuitPending = true;
-  // Outside the main loop the request waits for Run: telling Qt now would end
-  // every later nested loop at once.
-  if (gQApp && gInRun) QCoreApplication::exit(code);
+  gEnding = true;
+  if (!gQApp) return;
+  if (gInRun) {
+    QCoreApplication::exit(code);
+    return;
+  }
+  // Before the main loop (a box at start): its loops are ended one by one.
+  // Telling Qt would end every later nested loop at once, in this runtime and
+  // in any made after it.
+  auto running = RunningLoops();
+  for (auto& [id, end] : running)
+    if (RunningLoops().count(id) && end) end();
 }
 
 // SIGTERM (logout, kill) and SIGINT (Ctrl-C) quit as the program's own Quit
@@ -128,6 +146,7 @@ Application::~Application() {
   }
   if (gInstance == this) {
     gInstance = nullptr;
+    gEnding = false;  // the quit was this application's
     internal::NotifyMenuBarChanged();
   }
 }
@@ -196,12 +215,15 @@ Runtime::Runtime(int& argc, char** argv) {
     ownsPlatform_ = true;
   }
   gQuitPending = false;
+  gEnding = false;
   gExitCode = 0;
   ArmQuitSignals();
 }
 
 Runtime::~Runtime() {
   if (!ownsPlatform_) return;
+  // Nothing waits for anyone any more, while the threads are unwound too.
+  gEnding = true;
   DisarmQuitSignals();
   internal::StopAllThreads();
   ForgetAllImplicitInstances();
@@ -218,6 +240,7 @@ int Runtime::Run() {
     gQuitPending = false;
     return gExitCode;
   }
+  gEnding = false;
   gInRun = true;
   int code = QApplication::exec();
   gInRun = false;
@@ -226,6 +249,20 @@ int Runtime::Run() {
 }
 
 bool Runtime::Started() { return gQApp != nullptr; }
+
+bool Runtime::Ending() { return gEnding; }
+
+namespace internal {
+
+QuitEndsLoop::QuitEndsLoop(std::function<void()> end) {
+  static int next = 0;
+  id_ = ++next;
+  RunningLoops()[id_] = std::move(end);
+}
+
+QuitEndsLoop::~QuitEndsLoop() { RunningLoops().erase(id_); }
+
+}  // namespace internal
 
 namespace testing {
 

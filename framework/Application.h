@@ -67,6 +67,13 @@ class Runtime {
   // Runs the event loop until Quit; returns the exit code.
   int Run();
   static bool Started();
+  // A quit was asked for and the program is ending. The quit ends whatever
+  // loop runs, the main one or a modal one before it (a message box, a modal
+  // window, a file chooser, a sleep outside a thread); from then on no box,
+  // modal window or chooser waits for the user, and the program's own long
+  // waits end on this. A new runtime, a new run of the loop or the end of
+  // the application object that quit clears it.
+  static bool Ending();
 
  private:
   bool ownsPlatform_ = false;  // only the first runtime starts and ends the platform

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/Application.h"
 #include "framework/DialogScript.h"
 #include "framework/FileType.h"
 #include "framework/FolderItem.h"
@@ -68,6 +69,12 @@ constexpr DesktopType kDesktopTypes[] = {
     {"png", "PNG image", "*.png"},
 };
 
+// A quit while a chooser is up cancels it.
+void CancelChoosers() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) d->reject();
+}
+
 }  // namespace
 
 void DeclareFileType(const Ref<FileType>& type) {
@@ -107,8 +114,9 @@ Ref<FolderItem> SelectFolder(const std::string& prompt) {
     Remember(answer, true);
     return answer;
   }
-  if (!QApplication::instance()) return nullptr;
+  if (!QApplication::instance() || Runtime::Ending()) return nullptr;
   internal::ActivationReturn back;
+  internal::QuitEndsLoop ends(CancelChoosers);
   QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), internal::ToQ(prompt), start);
   if (dir.isEmpty()) return nullptr;
   answer = std::make_shared<FolderItem>(internal::FromQ(dir));
@@ -124,8 +132,9 @@ Ref<FolderItem> GetSaveFolderItem(const std::string& filter, const std::string& 
     Remember(answer, false);
     return answer;
   }
-  if (!QApplication::instance()) return nullptr;
+  if (!QApplication::instance() || Runtime::Ending()) return nullptr;
   internal::ActivationReturn back;
+  internal::QuitEndsLoop ends(CancelChoosers);
   QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
                                               QDir(start).filePath(internal::ToQ(defaultName)), internal::ToQ(shown));
   if (path.isEmpty()) return nullptr;

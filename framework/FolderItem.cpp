@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "framework/Exceptions.h"
@@ -209,6 +212,37 @@ int64_t FolderItem::Length() const {
   if (::stat(path_.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
   return static_cast<int64_t>(st.st_size);
 }
+
+namespace {
+std::mutex gPretendMutex;
+std::map<std::string, int64_t> gPretendedFree;
+}  // namespace
+
+int64_t FolderItem::FreeSpace() const {
+  {
+    std::lock_guard<std::mutex> lock(gPretendMutex);
+    for (const auto& [folder, bytes] : gPretendedFree)
+      if (path_ == folder || path_.rfind(folder + "/", 0) == 0) return bytes;
+  }
+  std::string at = path_;
+  struct statvfs fs;
+  while (::statvfs(at.c_str(), &fs) != 0) {
+    if (errno != ENOENT || at.empty() || at == "/") return -1;
+    const size_t slash = at.rfind('/');
+    at = slash == 0 ? "/" : at.substr(0, slash == std::string::npos ? 0 : slash);
+  }
+  return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+}
+
+namespace testing {
+void PretendFreeSpace(const std::string& folder, int64_t bytes) {
+  std::lock_guard<std::mutex> lock(gPretendMutex);
+  if (bytes < 0)
+    gPretendedFree.erase(folder);
+  else
+    gPretendedFree[folder] = bytes;
+}
+}  // namespace testing
 
 bool FolderItem::Delete() {
   struct stat st;

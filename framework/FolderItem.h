@@ -41,6 +41,10 @@ class FolderItem {
   // not exist holds "." or ".." (it could not be made as written).
   std::string RealPath() const;
   int64_t Length() const;
+  // The bytes this user may still write on the file system that holds the
+  // item (its nearest existing folder when it does not exist yet); -1 when
+  // that cannot be told.
+  int64_t FreeSpace() const;
 
   // Deletes a file or an empty folder; false when it could not.
   bool Delete();
@@ -75,8 +79,19 @@ namespace SpecialFolder {
 Ref<FolderItem> Preferences();    // $XDG_CONFIG_HOME, else ~/.config
 // Private folder of this user, mode 0700. Our own folder with a wrong mode
 // is set back to 0700; a folder that is not ours (another owner, a link,
-// not a folder) is refused: nil.
+// not a folder) is refused: nil. It lies in the runtime folder
+// ($XDG_RUNTIME_DIR/kestrova-photo, else /tmp/kestrova-photo-<uid>), or, once
+// MoveTemporaryToCache was called, in the user's cache folder.
 Ref<FolderItem> Temporary();
+// The private folder in the user's cache folder ($XDG_CACHE_HOME, else
+// ~/.cache, then kestrova-photo), under the same rules; made when missing.
+Ref<FolderItem> CacheTemporary();
+// From now on Temporary() is the one in the cache folder (the runtime folder
+// is short of room: it is often a small part of memory); false moves it back.
+void MoveTemporaryToCache(bool inCache = true);
+// Both places the private folder may be, the one in use first; each only
+// when it is there and passes the rules (for clearing what is left in them).
+std::vector<Ref<FolderItem>> TemporaryPlaces();
 // Why Temporary() last refused its folder, in one sentence naming the path,
 // for the user: given once, then "" until a different refusal (or the same
 // one again after the folder was accepted); "" when nothing was refused.
@@ -94,6 +109,12 @@ Ref<FolderItem> Volume(int index);
 // The volume's display name (the last path component, "/" for the root).
 std::string VolumeName(int index);
 bool IsOnRemoteVolume(const FolderItem& item);
+
+namespace testing {
+// FreeSpace() of items at or below folder reports bytes instead (a full or a
+// small disk without making one); a negative bytes forgets the folder.
+void PretendFreeSpace(const std::string& folder, int64_t bytes);
+}  // namespace testing
 
 namespace internal {
 

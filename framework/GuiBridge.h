@@ -92,6 +92,10 @@ std::unique_ptr<Graphics> MakePainterGraphics(QPainter& painter, int width, int 
 // A native menu bar built from the application's menus.
 QMenuBar* BuildMenuBar(const MenuBar& bar, QWidget* parent);
 
+// The application's Quit shortcut on a window without the menu bar (a sheet,
+// a dialog, a message box), which would otherwise keep it from the bar.
+void AddQuitShortcut(QWidget* window);
+
 // Windows that show the application's menu bar register here to hear when it changes.
 using MenuBarListener = std::function<void()>;
 int AddMenuBarListener(MenuBarListener l);
@@ -116,6 +120,19 @@ class ActivationReturn {
 
  private:
   QPointer<QWidget> before_;
+};
+
+// Held while one of the layer's modal loops runs: a quit asked for meanwhile
+// calls end, so that the loop returns whatever loop the program is in.
+class QuitEndsLoop {
+ public:
+  explicit QuitEndsLoop(std::function<void()> end);
+  ~QuitEndsLoop();
+  QuitEndsLoop(const QuitEndsLoop&) = delete;
+  QuitEndsLoop& operator=(const QuitEndsLoop&) = delete;
+
+ private:
+  int id_;
 };
 
 }  // namespace internal

@@ -1,10 +1,11 @@
 #pragma once
-// An HTTP client for small downloads. Get() returns at once; the transfer
-// runs on the event loop and ends in exactly one of DownloadComplete and
-// Error, with Connected before DownloadComplete once the server answered.
-// The body is written to the file whatever the status. A transfer that runs
-// past the time limit, or whose body grows past the cap, ends in Error and
-// leaves no file behind.
+// An HTTP client for small downloads (HTTP/1.1 GET, redirects followed but
+// never from https to http). Get() returns at once; the transfer runs on the
+// event loop and ends in exactly one of DownloadComplete and Error, with
+// Connected before DownloadComplete once the server answered. The body is
+// written to the file whatever the status. A transfer that runs past the time
+// limit, or whose headers or body grow past their caps, ends in Error: its
+// connection is closed there and then, and no file is left behind.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,6 +46,9 @@ class HTTPSocket {
   // The largest body kept, in bytes (1 MiB unless changed).
   int64_t MaxBodyBytes() const { return maxBodyBytes_; }
   void SetMaxBodyBytes(int64_t bytes) { maxBodyBytes_ = bytes; }
+  // The most bytes of status line and headers taken (64 KiB unless changed).
+  int64_t MaxHeaderBytes() const { return maxHeaderBytes_; }
+  void SetMaxHeaderBytes(int64_t bytes) { maxHeaderBytes_ = bytes; }
 
   std::function<void()> Connected;
   // address, HTTP status, reply headers (names as the server sent them), the file written.
@@ -57,6 +61,7 @@ class HTTPSocket {
  private:
   int timeLimitMs_ = 15000;
   int64_t maxBodyBytes_ = 1024 * 1024;
+  int64_t maxHeaderBytes_ = 64 * 1024;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -223,6 +223,15 @@ Ref<MenuItem> FindIn(const std::vector<Ref<MenuItem>>& items, const std::string&
   return nullptr;
 }
 
+Ref<MenuItem> QuitItemIn(const std::vector<Ref<MenuItem>>& items) {
+  for (const auto& it : items) {
+    if (!it) continue;
+    if (it->Role() == MenuItemRole::Quit) return it;
+    if (auto found = QuitItemIn(it->Items)) return found;
+  }
+  return nullptr;
+}
+
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
@@ -375,6 +384,23 @@ QMenuBar* BuildMenuBar(const MenuBar& bar, QWidget* parent) {
     QObject::connect(m, &QMenu::aboutToShow, m, [] { RefreshEditCommands(); });
   }
   return qbar;
+}
+
+void AddQuitShortcut(QWidget* window) {
+  Application* app = Application::Instance();
+  if (!window || !app || !app->MenuBar()) return;
+  const QString name = QStringLiteral("kestrova-quit-shortcut");
+  for (QAction* a : window->actions())
+    if (a->objectName() == name) return;
+  Ref<MenuItem> quit = QuitItemIn(app->MenuBar()->Menus);
+  if (!quit || quit->Shortcut.empty()) return;
+  auto* a = new QAction(window);
+  a->setObjectName(name);
+  a->setShortcut(QKeySequence(ToQ(DesktopShortcut(quit->Shortcut))));
+  a->setShortcutContext(Qt::WindowShortcut);
+  window->addAction(a);
+  std::weak_ptr<MenuItem> weak = quit;
+  QObject::connect(a, &QAction::triggered, a, [weak] { Pick(weak); });
 }
 
 int AddMenuBarListener(MenuBarListener l) {

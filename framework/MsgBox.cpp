@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <utility>
 
+#include "framework/Application.h"
 #include "framework/DialogScript.h"
 #include "framework/GuiBridge.h"
 #include "framework/QtBridge.h"
@@ -43,6 +44,8 @@ int TitleRoom(const QString& title) {
 int ShowBox(const std::string& message, const std::string& explanation,
             const std::vector<std::string>& buttons, QMessageBox::Icon icon, int defaultButton = 0) {
   if (!QApplication::instance()) return buttons.empty() ? -1 : 0;
+  // The program is ending: no box waits for an answer, it counts as dismissed.
+  if (Runtime::Ending()) return buttons.empty() ? 0 : -1;
   internal::ActivationReturn back;
   QMessageBox box(QApplication::activeWindow());
   box.setIcon(icon);
@@ -72,7 +75,11 @@ int ShowBox(const std::string& message, const std::string& explanation,
     box.close();
     return made.empty() ? 0 : -1;
   }
-  box.exec();
+  internal::AddQuitShortcut(&box);
+  {
+    internal::QuitEndsLoop ends([&box] { box.done(0); });
+    box.exec();
+  }
   QAbstractButton* clicked = box.clickedButton();
   for (size_t i = 0; i < made.size(); ++i)
     if (made[i] == clicked) return static_cast<int>(i);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -100,16 +101,45 @@ Ref<FolderItem> Preferences() {
   return std::make_shared<FolderItem>(dir);
 }
 
-Ref<FolderItem> Temporary() {
+namespace {
+
+// Where the private folder lies in the runtime folder, and in the cache folder.
+std::string RuntimePlace() {
   std::string runtime = System::Setting("XDG_RUNTIME_DIR");
-  std::string dir = (!runtime.empty() && runtime[0] == '/')
-                        ? runtime + "/kestrova-photo"
-                        : "/tmp/kestrova-photo-" + std::to_string(::geteuid());
+  return (!runtime.empty() && runtime[0] == '/') ? runtime + "/kestrova-photo"
+                                                 : "/tmp/kestrova-photo-" + std::to_string(::geteuid());
+}
+
+std::string CachePlace() {
+  std::string cache = System::Setting("XDG_CACHE_HOME");
+  // A relative value is to be ignored, as if unset.
+  if (cache.empty() || cache[0] != '/') {
+    std::string home = HomeFolder();
+    if (home.empty()) return std::string();
+    cache = home + "/.cache";
+  }
+  return cache + "/kestrova-photo";
+}
+
+std::atomic<bool> gInCache{false};
+
+// The private folder dir: made when missing (when make), and refused when it
+// is not ours to keep the working files in; the refusal is told (when tell).
+Ref<FolderItem> PrivateFolder(const std::string& dir, bool make, bool tell) {
   const std::string quoted = "The temporary folder \"" + dir + "\"";
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    int err = errno;
-    Refuse(quoted + " could not be made (" + std::strerror(err) + "), so the working files have no place.");
+  auto refuse = [&](const std::string& reason) -> Ref<FolderItem> {
+    if (tell) Refuse(reason);
     return nullptr;
+  };
+  if (dir.empty()) return refuse("There is no folder for the working files.");
+  if (make) {
+    const size_t slash = dir.rfind('/');
+    // The cache folder above ours may not exist yet: it is made as the desktop makes it.
+    if (slash != std::string::npos && slash > 0) MakeFolders(dir.substr(0, slash), 0700);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+      int err = errno;
+      return refuse(quoted + " could not be made (" + std::strerror(err) + "), so the working files have no place.");
+    }
   }
   // Someone else's folder or a link planted under the fixed name would let
   // them read or swap the device copies we keep here. What is checked is the
@@ -119,8 +149,9 @@ Ref<FolderItem> Temporary() {
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     int err = errno;
     if (fd >= 0) ::close(fd);
-    Refuse(quoted + " could not be checked (" + std::strerror(err) + "), so it is not used for the working files.");
-    return nullptr;
+    if (!make && err == ENOENT) return nullptr;
+    return refuse(quoted + " could not be checked (" + std::strerror(err) +
+                  "), so it is not used for the working files.");
   }
   std::string refusal;
   if (S_ISLNK(st.st_mode))
@@ -135,12 +166,25 @@ Ref<FolderItem> Temporary() {
               "), so it is not used for the working files.";
   }
   ::close(fd);
-  if (!refusal.empty()) {
-    Refuse(refusal);
-    return nullptr;
-  }
-  Accepted();
+  if (!refusal.empty()) return refuse(refusal);
+  if (tell) Accepted();
   return std::make_shared<FolderItem>(dir);
+}
+
+}  // namespace
+
+Ref<FolderItem> Temporary() { return PrivateFolder(gInCache ? CachePlace() : RuntimePlace(), true, true); }
+
+Ref<FolderItem> CacheTemporary() { return PrivateFolder(CachePlace(), true, false); }
+
+void MoveTemporaryToCache(bool inCache) { gInCache = inCache; }
+
+std::vector<Ref<FolderItem>> TemporaryPlaces() {
+  std::vector<Ref<FolderItem>> places;
+  if (auto inUse = Temporary()) places.push_back(inUse);
+  const std::string other = gInCache ? RuntimePlace() : CachePlace();
+  if (auto left = PrivateFolder(other, false, false)) places.push_back(left);
+  return places;
 }
 
 std::string TemporaryRefusal() {

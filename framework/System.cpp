@@ -2,9 +2,15 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <string>
 #include <vector>
+
+#include "framework/Thread.h"
 
 namespace fw {
 namespace System {
@@ -67,6 +73,7 @@ void* LoadFunction(const std::string& name, const std::string& libraryPath) {
     return fn;
   } catch (...) {
     // A library's start-up code may throw; the caller only asked whether it can bind.
+    Thread::RethrowShutdown();
     return nullptr;
   }
 }
@@ -97,5 +104,81 @@ double Microseconds() {
   return static_cast<double>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+namespace {
+
+std::atomic<int64_t> gPretendedMemory{-1};
+
+// A number of bytes from a line "Name:   123 kB" of /proc/meminfo; -1 when absent.
+int64_t MemInfo(const std::string& text, const std::string& name) {
+  size_t at = text.rfind(name + ":", 0) == 0 ? 0 : text.find("\n" + name + ":");
+  if (at == std::string::npos) return -1;
+  if (text[at] == '\n') ++at;
+  return std::strtoll(text.c_str() + at + name.size() + 1, nullptr, 10) * 1024;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What a limit file and its usage file leave; -1 without a limit (a limit
+// near 2^63 is none).
+int64_t RoomUnder(const std::string& limitFile, const std::string& usedFile) {
+  const std::string max = ReadText(limitFile);
+  if (max.empty() || max.rfind("max", 0) == 0) return -1;
+  const int64_t limit = std::strtoll(max.c_str(), nullptr, 10);
+  if (limit <= 0 || limit >= (int64_t{1} << 62)) return -1;
+  const int64_t used = std::strtoll(ReadText(usedFile).c_str(), nullptr, 10);
+  return std::max<int64_t>(0, limit - used);
+}
+
+// What the memory control group still lets this process take; -1 without a
+// limit. Lines of /proc/self/cgroup read "id:controllers:path": version 2 is
+// "0::path" (memory.max), version 1 names "memory" (memory.limit_in_bytes).
+int64_t GroupRoom() {
+  const std::string self = ReadText("/proc/self/cgroup");
+  int64_t room = -1;
+  auto take = [&room](int64_t r) {
+    if (r >= 0) room = room < 0 ? r : std::min(room, r);
+  };
+  size_t start = 0;
+  while (start < self.size()) {
+    size_t end = self.find('\n', start);
+    if (end == std::string::npos) end = self.size();
+    const std::string line = self.substr(start, end - start);
+    start = end + 1;
+    const size_t first = line.find(':'), second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    std::string path = line.substr(second + 1);
+    if (path == "/") path.clear();
+    if (line.rfind("0::", 0) == 0) {
+      for (const char* base : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"})
+        take(RoomUnder(base + path + "/memory.max", base + path + "/memory.current"));
+    } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+      const std::string dir = "/sys/fs/cgroup/memory" + path;
+      take(RoomUnder(dir + "/memory.limit_in_bytes", dir + "/memory.usage_in_bytes"));
+    }
+  }
+  return room;
+}
+
+}  // namespace
+
+int64_t AvailableMemory() {
+  if (const int64_t pretended = gPretendedMemory.load(); pretended >= 0) return pretended;
+  const std::string info = ReadText("/proc/meminfo");
+  const int64_t available = MemInfo(info, "MemAvailable");
+  if (available < 0) return -1;
+  int64_t room = available + std::max<int64_t>(0, MemInfo(info, "SwapFree"));
+  if (const int64_t group = GroupRoom(); group >= 0) room = std::min(room, group);
+  return room;
+}
+
 }  // namespace System
+
+namespace testing {
+void PretendAvailableMemory(int64_t bytes) { System::gPretendedMemory = bytes; }
+}  // namespace testing
+
 }  // namespace fw

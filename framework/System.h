@@ -27,5 +27,15 @@ std::string GetLocalizedString(const std::string& key, const std::string& defaul
 int64_t Ticks();
 double Microseconds();
 
+// The bytes of memory this process could still take before the system runs
+// out (memory available and free swap), within the limit of its control
+// group when it has one; -1 when that cannot be told.
+int64_t AvailableMemory();
+
 }  // namespace System
+
+namespace testing {
+// AvailableMemory() reports bytes instead; a negative bytes ends that.
+void PretendAvailableMemory(int64_t bytes);
+}  // namespace testing
 }  // namespace fw

@@ -195,6 +195,7 @@ void Thread::Sleep(int ms) {
     if (!QCoreApplication::instance()) return;
     QEventLoop loop;
     QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+    internal::QuitEndsLoop ends([&loop] { loop.quit(); });
     loop.exec();
     return;
   }
@@ -207,6 +208,15 @@ void Thread::Sleep(int ms) {
 }
 
 Thread* Thread::Current() { return Thread::current_; }
+
+void Thread::RethrowShutdown() {
+  try {
+    throw;
+  } catch (const ctx::detail::forced_unwind&) {
+    throw;
+  } catch (...) {
+  }
+}
 
 bool Thread::RunUntilIdle(int timeoutMs) {
   auto& s = ThreadScheduler::Get();
@@ -223,5 +233,9 @@ bool Thread::RunUntilIdle(int timeoutMs) {
 namespace internal {
 void StopAllThreads() { ThreadScheduler::Get().StopAll(); }
 }  // namespace internal
+
+namespace testing {
+void StopAllThreads() { internal::StopAllThreads(); }
+}  // namespace testing
 
 }  // namespace fw

@@ -32,6 +32,12 @@ class Thread : public std::enable_shared_from_this<Thread> {
   // The running thread, or nullptr on the main fiber.
   static Thread* Current();
 
+  // At the end of the runtime every paused thread is unwound by an exception
+  // of the scheduler's own, which must pass every handler on its stack. A
+  // catch (...) calls this first: it rethrows that unwind, and returns for
+  // any other exception.
+  static void RethrowShutdown();
+
   size_t StackSize = 1024 * 1024;
 
   // Runs the event loop until every started thread has ended or timeoutMs
@@ -54,5 +60,11 @@ class Thread : public std::enable_shared_from_this<Thread> {
   struct Fiber;
   std::unique_ptr<Fiber> fiber_;
 };
+
+namespace testing {
+// Ends every thread as the end of the runtime does: each paused one is
+// unwound on its own stack.
+void StopAllThreads();
+}  // namespace testing
 
 }  // namespace fw

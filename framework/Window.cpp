@@ -440,6 +440,9 @@ void Window::Open() {
     gMenuHost = this;
     InstallMenuBar(impl_->frame.data(), true);
     ApplyNativeGeometry(*this, *impl_, resizeable_, minWidth_, minHeight_);
+  } else if (impl_->frame) {
+    // A sheet or dialog over the window with the bar takes its keys.
+    internal::AddQuitShortcut(impl_->frame.data());
   }
   Place(*this, placement_);
   for (Control* c : std::vector<Control*>(controls_)) WindowEvents::OpenControl(*c);
@@ -471,14 +474,19 @@ void Window::ShowModal() {
   f->raise();
   QEventLoop loop;
   impl_->modalLoop = &loop;
-  if (internal::ScriptedModal(*this)) {
+  const bool scripted = internal::ScriptedModal(*this);
+  if (scripted) {
     // Tests: the script acts on the window inside the loop, then it is dismissed.
     QTimer::singleShot(0, &loop, [this] {
       internal::RunScriptedModal(*this);
       if (impl_->modalLoop && opened_) Close();
     });
   }
-  if (opened_) loop.exec();
+  {
+    // A quit ends the wait; while the program ends none begins.
+    internal::QuitEndsLoop ends([&loop] { loop.quit(); });
+    if (opened_ && (scripted || !Runtime::Ending())) loop.exec();
+  }
   impl_->modalLoop = nullptr;
   if (f && impl_->frame) f->setWindowModality(Qt::NonModal);
 }

@@ -20,6 +20,7 @@
 #include "framework/CpuFeatures.h"
 #include "framework/Exceptions.h"
 #include "framework/System.h"
+#include "library/LibraryMemory.h"
 #include "library/Module1.h"
 
 namespace {
@@ -281,6 +282,13 @@ bool PhotoDatabaseReader::ReadImageRecordView(std::string_view bytes) {
     Release();
     return false;
   }
+  // A library the machine cannot hold is refused before its tables are made.
+  if (std::string why; !LibraryMemory::Fits(Module1::totalImages, why)) {
+    sink_.Message(why);
+    Module1::CancelList = true;
+    Release();
+    return false;
+  }
   Module1::DimensionImageArrays(Module1::totalImages - 1);
 
   const std::string total = std::to_string(Module1::totalImages);
@@ -503,7 +511,10 @@ void PhotoDatabaseReader::ReadAlbum(int32_t a, const RecordCursor& piece, int32_
   }
 
   // Items that name no photo of the library are left out, and the album
-  // counts what it holds; a walk that runs out of items ends there.
+  // counts what it holds; a walk that runs out of items ends there. An album
+  // holds at most one position per photo of the library: items past that
+  // (the same photos again, or more items than the library has photos) are
+  // dropped, and cost this album nothing else.
   int32_t held = 0;
   for (int32_t k = 1; k <= items; ++k) {
     int64_t m = piece.Find("mhia", s);
@@ -512,8 +523,7 @@ void PhotoDatabaseReader::ReadAlbum(int32_t a, const RecordCursor& piece, int32_
     if (length < kItemBytes || !piece.Fits(m, length)) break;
     const int32_t photo = ids_.Find(piece.Int32(m + 16));
     if (photo >= 0) {
-      if (held >= capacity)
-        throw fw::OutOfBoundsException("album " + std::to_string(a) + " holds more photos than the library");
+      if (held >= capacity) break;
       Module1::aAlbumImages(a, held++) = photo;
     }
     s = m + length;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/SQLiteDatabase.h"
+#include "library/LibraryMemory.h"
 #include "library/Module1.h"
 #include "library/xmlModule.h"
 
@@ -288,6 +289,11 @@ void SQLPhotoLibraryReader::Read(const fw::FolderItem* library, const fw::Folder
   sink_.SetStage("Reading Images...");
   sink_.SetPart("Part 1 of 3");
   if (total == 0) return;
+  // A library the machine cannot hold is refused before its tables are made.
+  if (std::string why; !LibraryMemory::Fits(total, why)) {
+    Fail(why);
+    return;
+  }
 
   Module1::DimensionImageArrays(total - 1);
   // Held here: the map outlives any reset of the tables while the reader yields.
@@ -454,7 +460,7 @@ void SQLPhotoLibraryReader::ReadAlbumOrder(const fw::FolderItem& albumOrder) {
 }
 
 std::string SQLPhotoLibraryReader::kNoLibrary() {
-  return "The photo library of this iOS device (Photos.sqlite) was not copied from it, so no photos can be shown.";
+  return "The photo library of this iOS Device (Photos.sqlite) was not copied from it, so no photos can be shown.";
 }
 
 std::string SQLPhotoLibraryReader::kCannotOpen() { return "The database couldn't be opened."; }
@@ -470,5 +476,5 @@ std::string SQLPhotoLibraryReader::kErrorReadingAlbumList(const std::string& why
 }
 
 std::string SQLPhotoLibraryReader::kLibraryTooLarge() {
-  return "This iOS device's photo library is larger than Kestrova Photo can read, so no photos were read.";
+  return "This iOS Device's photo library is larger than Kestrova Photo can read, so no photos were read.";
 }

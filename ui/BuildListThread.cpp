@@ -11,6 +11,7 @@
 #include "device/MobileDevice.h"
 #include "device/iPhoneShell.h"
 #include "device/iPodSearch.h"
+#include "framework/Application.h"
 #include "framework/Exceptions.h"
 #include "framework/MsgBox.h"
 #include "library/MobileDeviceState.h"
@@ -77,10 +78,16 @@ std::string BuildListThread::kNoPhotoDatabase() {
 
 std::string BuildListThread::kiPodLeft() { return "The iPod is no longer connected."; }
 
+std::string BuildListThread::kNoiOSLibrary() {
+  // A copy refused for room says so itself, with the size and the folder.
+  return MobileDevice::copyRefused.empty() ? SQLPhotoLibraryReader::kNoLibrary() : MobileDevice::copyRefused;
+}
+
 template <class F>
-void BuildListThread::Guarded(F step) {
+bool BuildListThread::Guarded(F step) {
   try {
     step();
+    return true;
   } catch (const fw::NilObjectException&) {
     Message("NilObject in Build New List");
   } catch (const fw::OutOfBoundsException&) {
@@ -89,12 +96,17 @@ void BuildListThread::Guarded(F step) {
     // Nothing may leave the thread: the user is told what stopped the load.
     Message(std::string("Error in Build New List: ") + e.what());
   } catch (...) {
+    // The end of the program unwinds a paused load: no failure, and no box.
+    fw::Thread::RethrowShutdown();
     Message("Error in Build New List");
   }
+  return false;
 }
 
 void BuildListThread::Event_Run() {
-  Guarded([this] { Load(); });
+  // A load stopped half-way leaves no half-made tables for the window, the
+  // preview or a copy to read.
+  if (!Guarded([this] { Load(); })) CleanUp();
   // Every way out, a caught failure included: the sheet goes, the flags are
   // cleared so that the window draws and loads again, and it repaints.
   CloseSheet();
@@ -113,6 +125,12 @@ void BuildListThread::Load() {
   Module1::CancelList = false;
 
   const LibraryFile library = ChooseLibraryFile();
+
+  // A file of the device's library left behind for room: the user is told,
+  // and what did come is read.
+  if (!Module1::lookingForiPods && MobileDevice::connected && !MobileDevice::copyRefused.empty() && library.file &&
+      library.file->Exists())
+    Message(MobileDevice::copyRefused);
 
   if (!Module1::lookingForiPods && MobileDevice::PhotoLibraryIsSQL) {
     SQLBuildList(library.file.get());
@@ -172,13 +190,16 @@ BuildListThread::LibraryFile BuildListThread::ChooseLibraryFile() {
 }
 
 void BuildListThread::ReadLibrary(const LibraryFile& library) {
+  // An iOS device connected through the bridge is told in its library's own
+  // words, never in an iPod's.
+  const bool iOS = MobileDevice::connected;
   std::string problem;
   if (library.volumeLeft)
     problem = kiPodLeft();
   else if (!library.file && !library.refused)
-    problem = kNoPhotos();
+    problem = iOS ? kNoiOSLibrary() : kNoPhotos();
   else if (!library.file || !library.file->Exists())
-    problem = kNoPhotoDatabase();
+    problem = iOS ? kNoiOSLibrary() : kNoPhotoDatabase();
   if (!problem.empty()) {
     Message(problem);
     Module1::CancelList = true;
@@ -384,16 +405,21 @@ void BuildListThread::Yield() { fw::Thread::YieldPoint(); }
 
 void BuildListThread::FetchDeviceFile(const std::string& devicePath, const fw::FolderItem& local) {
   if (MobileDevice::connected) {
-    MobileDevice::getFile(devicePath, local);
+    if (MobileDevice::getFile(devicePath, local)) return;
+    // A thumbnail file refused for room is told once a load.
+    if (!MobileDevice::LastCopyRefusal().empty() && !refusalTold_) {
+      refusalTold_ = true;
+      Message(MobileDevice::LastCopyRefusal());
+    }
     return;
   }
   if (!Module1::MobileDeviceFound) return;
   // The device tool: it is asked and answers as an event, so the event loop
-  // runs while we wait. Its own time limit ends a wait it cannot answer.
+  // runs while we wait. Its own time limits end a wait it cannot answer.
   const fw::Ref<iPhoneShell> shell = Module1::ipSHL;
   if (!shell) throw fw::NilObjectException("no device-tool shell");
   shell->getfile(devicePath, local, kThumbnailFileLimit);
   // A failed copy leaves local missing (the tool puts a file in place only
   // when it is whole), so the next photo of the file asks again.
-  while (shell->waitingForFile && !Module1::CancelList) fw::Thread::Sleep(10);
+  while (shell->waitingForFile && !Module1::CancelList && !fw::Runtime::Ending()) fw::Thread::Sleep(10);
 }

@@ -68,6 +68,9 @@ class BuildListThread : public fw::Thread, protected ProgressSink, protected Dev
   static std::string kiPodLeft();
   // The largest thumbnail file the device tool is asked for (250 MiB).
   static constexpr int32_t kThumbnailFileLimit = 262144000;
+  // An iOS device's library that did not come: why its copy was refused,
+  // else that it was not copied.
+  static std::string kNoiOSLibrary();
 
  protected:
   void Event_Run() override;
@@ -101,10 +104,12 @@ class BuildListThread : public fw::Thread, protected ProgressSink, protected Dev
   static void ResetView();
   void WriteStatusLine();
   static void CloseSheet();
-  // Runs step, reporting any failure that leaves it in one message box.
+  // Runs step, reporting any failure that leaves it in one message box;
+  // false when one did.
   template <class F>
-  void Guarded(F step);
+  bool Guarded(F step);
 
+  bool refusalTold_ = false;
   PhotoDatabaseReader reader_;
   SQLPhotoLibraryReader sqlReader_;
   ThumbnailLoader thumbnails_;

@@ -113,8 +113,10 @@ void MainWindow::Event_Open() {
 }
 
 void MainWindow::Event_Close() {
-  // No device notification may come once the window is gone.
+  // No device notification may come once the window is gone, and no
+  // download goes on.
   MobileDevice::Unregister_Callback();
+  TCPSocket1.Disconnect();
   WritePrefs();
   DeleteTempFiles();
   if (auto* app = fw::Application::Instance()) app->Quit(0);
@@ -130,20 +132,21 @@ void MainWindow::StartDeviceSearch() {
 }
 
 void MainWindow::DeleteTempFiles() {
-  auto temporary = fw::SpecialFolder::Temporary();
-  if (!temporary) return;
-  for (const char* name : kTempFiles) {
-    auto item = temporary->Child(name);
-    if (item && item->Exists()) item->Delete();
+  // Both places the working files may have been kept in, this run or the last.
+  for (const auto& temporary : fw::SpecialFolder::TemporaryPlaces()) {
+    for (const char* name : kTempFiles) {
+      auto item = temporary->Child(name);
+      if (item && item->Exists()) item->Delete();
+    }
+    // The fetch files of single photos, each named after its fetch.
+    std::vector<fw::Ref<fw::FolderItem>> fetched;
+    for (int i = 1, n = temporary->Count(); i <= n; ++i)
+      if (auto entry = temporary->Item(i); entry && entry->Name().rfind(TemporaryFetchFile::kPrefix, 0) == 0)
+        fetched.push_back(entry);
+    for (auto& entry : fetched)
+      if (!entry->Directory()) entry->Delete();
+    DeleteFolder(temporary->Child("PhotoData"));
   }
-  // The fetch files of single photos, each named after its fetch.
-  std::vector<fw::Ref<fw::FolderItem>> fetched;
-  for (int i = 1, n = temporary->Count(); i <= n; ++i)
-    if (auto entry = temporary->Item(i); entry && entry->Name().rfind(TemporaryFetchFile::kPrefix, 0) == 0)
-      fetched.push_back(entry);
-  for (auto& entry : fetched)
-    if (!entry->Directory()) entry->Delete();
-  DeleteFolder(temporary->Child("PhotoData"));
 }
 
 void MainWindow::DeleteFolder(const fw::Ref<fw::FolderItem>& f) {

@@ -72,6 +72,7 @@ class BridgeTest : public ::testing::Test {
     fs::create_directories(device_);
     ::setenv("KESTROVA_MOBILEDEVICE_LIB", KESTROVA_MOBILEDEVICE_LIB_PATH, 1);
     ::setenv("KESTROVA_FOLDER_DEVICE", device_.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
     fixtures::WriteFile(device_ + "/.device-info", "Model=iPhone1,2\nUniqueDeviceID=test-device\n");
     Reset();
     DeviceWindows::Register(&windows);
@@ -90,6 +91,9 @@ class BridgeTest : public ::testing::Test {
     MobileDevice::connected = MobileDevice::databaseReady = MobileDevice::PhotoLibraryIsSQL = false;
     MobileDevice::displayiPhoneBuffer = true;
     Module1::NoiPodFoundWindowIsOpen = false;
+    fw::SpecialFolder::MoveTemporaryToCache(false);
+    for (const std::string& pretended : pretended_) fw::testing::PretendFreeSpace(pretended, -1);
+    pretended_.clear();
     auto temporary = fw::SpecialFolder::Temporary();
     if (temporary) fixtures::RemoveTree(temporary->NativePath());
   }
@@ -109,9 +113,20 @@ class BridgeTest : public ::testing::Test {
   }
   std::string Temp(const std::string& name) { return fw::SpecialFolder::Temporary()->NativePath() + "/" + name; }
   bool Logged(const std::string& text) const { return windows.log.find(text) != std::string::npos; }
+  void PretendFree(const std::string& folder, int64_t bytes) {
+    fw::testing::PretendFreeSpace(folder, bytes);
+    pretended_.push_back(folder);
+  }
+  static std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+    return names;
+  }
 
   RecordingWindows windows;
   std::string root_, device_;
+  std::vector<std::string> pretended_;
 };
 
 TEST_F(BridgeTest, AnArrivingDeviceIsConnectedAndItsLibraryCopied) {
@@ -299,6 +314,94 @@ TEST_F(BridgeTest, ADepartureDuringTheCopyEndsThePassWithoutALibrary) {
   EXPECT_FALSE(MobileDevice::connected);
   EXPECT_FALSE(fs::exists(Temp("PhotoData/Photos.sqlite")));
   EXPECT_EQ(windows.erased, 1);
+}
+
+// The library must fit where it is copied. A runtime folder (often a part of
+// memory) short of room sends the working files to the cache folder, under
+// the same rights rules; with room nowhere, each copy is refused before a
+// byte is written, and the refusal names the size and the folder.
+TEST_F(BridgeTest, ALibraryThatDoesNotFitGoesToTheCacheFolderOrIsRefused) {
+  PutLibrary();
+  const std::string runtime = fw::SpecialFolder::Temporary()->NativePath();
+  const std::string cache = root_ + "/cache/kestrova-photo";
+  auto pass = [this] {
+    MobileDevice::Unregister_Callback();
+    MobileDevice::databaseReady = false;
+    ASSERT_TRUE(MobileDevice::Register_Callback());
+    ASSERT_TRUE(WaitFor([] { return MobileDevice::databaseReady; })) << windows.log;
+  };
+
+  PretendFree(runtime, 1 << 20);
+  pass();
+  ASSERT_EQ(fw::SpecialFolder::Temporary()->NativePath(), cache);
+  EXPECT_TRUE(MobileDevice::PhotoLibraryIsSQL);
+  EXPECT_TRUE(MobileDevice::copyRefused.empty()) << MobileDevice::copyRefused;
+  EXPECT_EQ(fixtures::ReadFile(cache + "/PhotoData/Photos.sqlite"), Bytes(70000, 3));
+  EXPECT_EQ(fs::status(cache).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(runtime + "/PhotoData/Photos.sqlite"));
+
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+  };
+  const Case nowhere[] = {
+      {"the cache folder short of room too", [&] { PretendFree(root_ + "/cache", 1 << 20); }},
+      {"the cache folder a link to another place",
+       [&] {
+         fixtures::RemoveTree(root_ + "/cache");
+         fs::create_directories(root_ + "/elsewhere");
+         fs::create_directories(root_ + "/cache");
+         fs::create_directory_symlink(root_ + "/elsewhere", cache);
+       }},
+  };
+  for (const Case& c : nowhere) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    PretendFree(runtime, 1 << 20);
+    c.setUp();
+    pass();
+    EXPECT_EQ(fw::SpecialFolder::Temporary()->NativePath(), runtime);
+    EXPECT_FALSE(MobileDevice::PhotoLibraryIsSQL);
+    EXPECT_EQ(MobileDevice::copyRefused, "Photos.sqlite (70.0 KB) was not copied from the device: the folder \"" +
+                                             runtime + "/PhotoData\" has only 1.0 MB free, and some room must stay "
+                                             "free there.");
+    // Nothing was written, not even a part of a file.
+    EXPECT_TRUE(Entries(runtime + "/PhotoData").empty());
+    EXPECT_TRUE(Entries(root_ + "/elsewhere").empty());
+  }
+}
+
+// A quit (TERM, the Quit item) while a library file is on its way ends the
+// copy at its next chunk; the part that came is removed.
+TEST_F(BridgeTest, AQuitDuringACopyEndsItAndLeavesNothing) {
+  PutLibrary();
+  fixtures::WriteFile(device_ + "/PhotoData/Photos.sqlite", Bytes(6 << 20, 4));
+  ReadLimit(4096);
+  bool partialSeen = false;
+  fw::Timer quit;
+  quit.SetPeriod(1);
+  quit.Action = [&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(Temp("PhotoData"), ec))
+      if (e.path().filename().string().rfind(".Photos.sqlite-", 0) == 0) {
+        partialSeen = true;
+        quit.SetMode(fw::Timer::ModeOff);
+        fw::Application::Instance()->Quit(0);
+        return;
+      }
+  };
+  quit.SetMode(fw::Timer::ModeMultiple);
+  ASSERT_TRUE(MobileDevice::Register_Callback());
+  ASSERT_TRUE(WaitFor([this] { return Logged("Photos.sqlite Copy failed after"); }, 15000)) << windows.log;
+  EXPECT_TRUE(partialSeen);
+  EXPECT_FALSE(MobileDevice::PhotoLibraryIsSQL);
+  EXPECT_TRUE(Entries(Temp("PhotoData")).empty() ||
+              Entries(Temp("PhotoData")) == std::vector<std::string>{"assetsAlbumOrder"})
+      << "a part of Photos.sqlite was left";
+  EXPECT_FALSE(fs::exists(Temp("PhotoData/Photos.sqlite")));
+  // The quit was the test's: the next one's copies go on.
+  int argc = 0;
+  fw::Runtime again(argc, nullptr);
 }
 
 TEST_F(BridgeTest, ArrivalsWhileConnectedAreIgnoredAndOtherDevicesDeparturesDropped) {

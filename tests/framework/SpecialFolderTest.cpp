@@ -130,6 +130,49 @@ TEST_F(TemporaryFolderTest, RefusesAFolderOfAnotherUser) {
   EXPECT_NE(fw::SpecialFolder::TemporaryRefusal().find("belongs to another user"), std::string::npos);
 }
 
+// When the runtime folder is short of room the private folder may move to
+// the user's cache folder: under the same rules, and the way back is kept for
+// clearing what is left there.
+TEST_F(TemporaryFolderTest, TheCacheFolderKeepsTheSameRules) {
+  fwtest::TempFolder home;
+  ScopedSetting cacheHome("XDG_CACHE_HOME", std::nullopt);
+  ScopedSetting homeSetting("HOME", home.Path());
+  const std::string cache = home / ".cache/kestrova-photo";
+  ASSERT_TRUE(fw::SpecialFolder::Temporary());
+  // Not used, nor made, until asked for.
+  ASSERT_EQ(fw::SpecialFolder::TemporaryPlaces().size(), 1u);
+  auto made = fw::SpecialFolder::CacheTemporary();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->NativePath(), cache);
+  EXPECT_EQ(ModeOf(cache), 0700);
+  EXPECT_EQ(fw::SpecialFolder::Temporary()->NativePath(), Expected());
+
+  fw::SpecialFolder::MoveTemporaryToCache();
+  ::chmod(cache.c_str(), 0755);
+  auto moved = fw::SpecialFolder::Temporary();
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->NativePath(), cache);
+  EXPECT_EQ(ModeOf(cache), 0700);
+  auto places = fw::SpecialFolder::TemporaryPlaces();
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(places[0]->NativePath(), cache);
+  EXPECT_EQ(places[1]->NativePath(), Expected());
+
+  // A link in its place is refused, and nothing is changed through it.
+  fwtest::TempFolder elsewhere;
+  ::chmod(elsewhere.Path().c_str(), 0755);
+  std::filesystem::remove_all(cache);
+  ASSERT_EQ(::symlink(elsewhere.Path().c_str(), cache.c_str()), 0);
+  (void)fw::SpecialFolder::TemporaryRefusal();
+  EXPECT_FALSE(fw::SpecialFolder::Temporary());
+  EXPECT_NE(fw::SpecialFolder::TemporaryRefusal().find("is a link"), std::string::npos);
+  EXPECT_FALSE(fw::SpecialFolder::CacheTemporary());
+  EXPECT_EQ(ModeOf(elsewhere.Path()), 0755);
+  fw::SpecialFolder::MoveTemporaryToCache(false);
+  EXPECT_EQ(fw::SpecialFolder::Temporary()->NativePath(), Expected());
+  EXPECT_EQ(fw::SpecialFolder::TemporaryPlaces().size(), 1u);
+}
+
 TEST(SpecialFolderFallbackTest, TemporaryWithoutARuntimeFolderIsPerUserInTmp) {
   ScopedSetting runtime("XDG_RUNTIME_DIR", std::nullopt);
   const std::string expected = "/tmp/kestrova-photo-" + std::to_string(::geteuid());

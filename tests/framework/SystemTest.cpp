@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -98,6 +99,24 @@ TEST(SystemTest, ClocksMoveForward) {
   double u1 = fw::System::Microseconds();
   EXPECT_GE(t1 - t0, 4);
   EXPECT_GE(u1 - u0, 4000.0);
+}
+
+// What the system still has for us: something, and never more than all of
+// its memory and swap; a pretended figure stands in for tests.
+TEST(SystemTest, AvailableMemoryIsWithinWhatTheMachineHas) {
+  std::ifstream in("/proc/meminfo");
+  std::string line;
+  int64_t total = 0;
+  while (std::getline(in, line))
+    for (const char* name : {"MemTotal:", "SwapTotal:"})
+      if (line.rfind(name, 0) == 0) total += std::stoll(line.substr(std::string(name).size())) * 1024;
+  const int64_t available = fw::System::AvailableMemory();
+  EXPECT_GT(available, 0);
+  EXPECT_LE(available, total);
+  fw::testing::PretendAvailableMemory(12345);
+  EXPECT_EQ(fw::System::AvailableMemory(), 12345);
+  fw::testing::PretendAvailableMemory(-1);
+  EXPECT_GT(fw::System::AvailableMemory(), 0);
 }
 
 }  // namespace

@@ -116,6 +116,57 @@ TEST_F(HTTPSocketTest, FailuresReportErrorAndWriteNothing) {
   }
 }
 
+// Headers are capped like the body, and the time limit ends a transfer for
+// good: a server that never ends its headers sees its connection closed
+// there and then, and nothing of the transfer goes on.
+TEST_F(HTTPSocketTest, EndlessHeadersEndAtTheCapOrTheLimitWithTheConnectionClosed) {
+  struct Case {
+    const char* name;
+    int64_t headerCap;
+    int code;
+  };
+  const Case cases[] = {
+      {"header cap", 64 * 1024, fw::HTTPSocket::kErrorTooLarge},
+      {"time limit", int64_t{1} << 40, fw::HTTPSocket::kErrorTimedOut},
+  };
+  socket.SetTimeLimit(300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackHttpServer endless(200, "", LoopbackHttpServer::Mode::EndlessHeaders);
+    socket.SetMaxHeaderBytes(c.headerCap);
+    events.clear();
+    const int64_t start = fw::System::Ticks();
+    Run(endless.Url("/v.txt"));
+    EXPECT_LT(fw::System::Ticks() - start, 3000);
+    EXPECT_EQ(events, std::vector<std::string>{"error"});
+    EXPECT_EQ(errorCode, c.code);
+    EXPECT_FALSE(fw::FolderItem(path).Exists());
+    EXPECT_TRUE(WaitFor([&] { return endless.ClientGone(); }, 2000)) << "the connection was left open";
+  }
+}
+
+// A redirect is followed (once more than the limit is refused); headers
+// under the cap and a body in chunks arrive whole.
+TEST_F(HTTPSocketTest, RedirectsAreFollowedToTheAnswer) {
+  LoopbackHttpServer target(200, "2.0\nhttps://example.com/\n");
+  LoopbackHttpServer hop(302, "moved", LoopbackHttpServer::Mode::Answer,
+                         "Location: " + target.Url("/final.txt") + "\r\n");
+  Run(hop.Url("/v.txt"));
+  EXPECT_EQ(events, (std::vector<std::string>{"connected", "complete"}));
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(address, hop.Url("/v.txt"));
+  EXPECT_EQ(fw::FolderItem(path).ReadAll(), "2.0\nhttps://example.com/\n");
+  EXPECT_EQ(target.Requests(), 1);
+
+  LoopbackHttpServer loop(302, "", LoopbackHttpServer::Mode::Answer, "Location: /v.txt\r\n");
+  std::remove(path.c_str());
+  events.clear();
+  Run(loop.Url("/v.txt"));
+  EXPECT_EQ(events.back(), "error");
+  EXPECT_LE(loop.Requests(), 6);
+  EXPECT_FALSE(fw::FolderItem(path).Exists());
+}
+
 TEST_F(HTTPSocketTest, SecondGetWhileBusyIsRefused) {
   LoopbackHttpServer silent(200, "", LoopbackHttpServer::Mode::Silent);
   socket.SetTimeLimit(200);

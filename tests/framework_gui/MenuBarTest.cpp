@@ -225,6 +225,27 @@ TEST_F(MenuBarTest, QuitWithoutAnActionQuitsTheApplication) {
   fw::Runtime again(argc, nullptr);
 }
 
+// A sheet over the window with the bar (a load's progress), or a dialog,
+// takes the keys: Quit still reaches the application from there.
+TEST_F(MenuBarTest, QuitShortcutWorksFromASheetOrADialog) {
+  for (fw::WindowFrame frame : {fw::WindowFrame::Sheet, fw::WindowFrame::MovableModal}) {
+    SCOPED_TRACE(static_cast<int>(frame));
+    fw::Window over;
+    over.SetFrame(frame);
+    over.ShowModalWithin(*w);
+    ASSERT_TRUE(fw::testing::PressShortcut(over, "Ctrl+Q"));
+    app->DoEvents();
+    EXPECT_TRUE(app->QuitRequested());
+    over.Close();
+    // A fresh application for the next frame; the quit must not end a later loop.
+    app.reset();
+    int argc = 0;
+    fw::Runtime again(argc, nullptr);
+    app = std::make_unique<fw::Application>();
+    app->SetMenuBar(bar);
+  }
+}
+
 TEST_F(MenuBarTest, QuitWithAnActionRunsOnlyTheAction) {
   int runs = 0;
   Item("FileQuit")->Action = [&] { ++runs; };

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+
 #include "framework/Application.h"
+#include "framework/DialogScript.h"
+#include "framework/MsgBox.h"
+#include "framework/Thread.h"
+#include "framework/Timer.h"
+#include "framework/Window.h"
 
 namespace {
 
@@ -20,6 +27,37 @@ TEST(SignalQuitTest, TermAndIntAskTheEventLoopToQuit) {
     // The loop the request was for ends at once, with code 0.
     EXPECT_EQ(runtime.Run(), 0);
   }
+}
+
+// A box shown before the event loop runs (the unreadable-preferences box at
+// start) runs a loop of its own: TERM ends it there, and every wait for the
+// user after it (another box, a modal window, the main loop) returns at once.
+TEST(SignalQuitTest, TermEndsTheLoopsBeforeTheEventLoop) {
+  using Clock = std::chrono::steady_clock;
+  fw::testing::DialogScript::Uninstall();  // real boxes, as the program shows them
+  {
+    fw::Application app;
+    int argc = 0;
+    fw::Runtime runtime(argc, nullptr);
+    fw::Timer term;
+    term.SetPeriod(50);
+    term.Action = [] { ::raise(SIGTERM); };
+    term.SetMode(fw::Timer::ModeSingle);
+    const auto start = Clock::now();
+    fw::MsgBox("The preferences file cannot be read.");
+    EXPECT_TRUE(app.QuitRequested());
+    EXPECT_TRUE(fw::Runtime::Ending());
+    EXPECT_EQ(fw::MessageDialog("Another question?", "", {"Yes", "No"}, fw::DialogIcon::Caution), -1);
+    fw::Window modal;
+    modal.SetFrame(fw::WindowFrame::MovableModal);
+    modal.ShowModal();
+    modal.Close();
+    EXPECT_EQ(runtime.Run(), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  }
+  // The session of that application is over: a later one waits again.
+  EXPECT_FALSE(fw::Runtime::Ending());
+  fw::testing::DialogScript::Install();
 }
 
 }  // namespace

@@ -175,6 +175,45 @@ TEST(ThreadTest, AnEscapingExceptionIsReportedAndEndsOnlyThatThread) {
   EXPECT_TRUE(otherFinished);
 }
 
+// At the end of the runtime a paused thread is unwound on its own stack. A
+// catch-all on the way (a loader's guard) hands the unwind on and shows
+// nothing; the thread's objects are destroyed; any other exception is still
+// the handler's to deal with.
+TEST(ThreadTest, TheUnwindAtTheEndPassesEveryCatchAll) {
+  struct Mark {
+    bool& destroyed;
+    ~Mark() { destroyed = true; }
+  };
+  bool reached = false, destroyed = false, caughtAsFailure = false, otherHandled = false;
+  auto paused = Start([&] {
+    Mark mark{destroyed};
+    try {
+      reached = true;
+      for (;;) fw::Thread::Sleep(5);
+    } catch (...) {
+      fw::Thread::RethrowShutdown();
+      caughtAsFailure = true;
+    }
+  });
+  auto failing = Start([&] {
+    try {
+      throw std::runtime_error("a damaged record");
+    } catch (...) {
+      fw::Thread::RethrowShutdown();
+      otherHandled = true;
+    }
+  });
+  const auto end = Clock::now() + std::chrono::seconds(2);
+  while ((!reached || !failing->Finished()) && Clock::now() < end) fw::Thread::Sleep(5);
+  ASSERT_TRUE(reached);
+  EXPECT_TRUE(otherHandled);
+  EXPECT_FALSE(destroyed);
+  fw::testing::StopAllThreads();
+  EXPECT_TRUE(destroyed);
+  EXPECT_FALSE(caughtAsFailure);
+  EXPECT_TRUE(paused->Finished());
+}
+
 TEST(ThreadTest, RunTwiceStartsOnce) {
   int runs = 0;
   auto t = std::make_shared<FnThread>([&] { ++runs; });

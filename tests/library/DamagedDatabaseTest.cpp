@@ -336,13 +336,20 @@ const Damage kDamages[] = {
        return db.Build();
      },
      OutOfBounds()},
+    // One position per photo of the library: the item past that is dropped,
+    // and the album keeps and counts the rest.
     {"AlbumHoldingMorePhotosThanTheLibrary",
      [] {
        PhotoDatabaseWriter db = Base();
        db.albums[1].imageIds = {10, 10, 11, 11};
        return db.Build();
      },
-     OutOfBounds()},
+     Read(3, 2, [] {
+       EXPECT_EQ(Module1::aAlbumInfo(1), 3);
+       EXPECT_EQ(Module1::aAlbumImages(1, 0), 0);
+       EXPECT_EQ(Module1::aAlbumImages(1, 1), 0);
+       EXPECT_EQ(Module1::aAlbumImages(1, 2), 1);
+     })},
     {"AlbumNameLengthPastTheEnd",
      [] {
        std::string b = Base().Build();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LoaderTestSupport.h"
+#include "framework/System.h"
 
 namespace {
 
@@ -68,11 +69,16 @@ TEST_P(LoadReadsTest, ReadsTheDatabaseAndTheThumbnailFilesOnceAndNothingElse) {
   // What reading the count itself adds, so that only the load is counted.
   const int64_t a = BytesRead(), b = BytesRead();
   const int64_t counting = b - a;
+  // The memory check before the tables are made reads the kernel's own
+  // figures, not the device: what one look at them reads is left out too.
+  const int64_t c0 = BytesRead();
+  (void)fw::System::AvailableMemory();
+  const int64_t memoryCheck = BytesRead() - c0 - counting;
   const int64_t before = BytesRead();
   loader.MakeSplitters();
   loader.ReadPhotoDatabase(file);
   loader.CreateThumPics();
-  const int64_t read = BytesRead() - before - counting;
+  const int64_t read = BytesRead() - before - counting - memoryCheck;
 
   ASSERT_EQ(Module1::totalImages, c.photos);
   ASSERT_TRUE(Module1::aThumbnails(c.photos - 1));

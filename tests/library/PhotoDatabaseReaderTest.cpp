@@ -226,6 +226,35 @@ TEST_F(LoaderTest, PhotosInSeveralAlbumsAndAlbumsWithoutItems) {
   EXPECT_EQ(Module1::aAlbumImages(3, 0), 2);
 }
 
+// An album that lists more items than the library has photos (the same
+// photos again and again, or a million items) keeps what its row can hold,
+// one position per photo, and counts that; the albums after it are read.
+TEST_F(LoaderTest, AnAlbumListingMorePhotosThanTheLibraryKeepsWhatFits) {
+  IpodLibrary lib(fixtures::IpodNano(), 4, {.writeAllSlots = false});
+  lib.AddLibraryAlbum();
+  std::vector<int> repeats, million;
+  for (int i = 0; i < 10; ++i) repeats.push_back(i % 4);
+  for (int i = 0; i < 1000000; ++i) million.push_back((i * 3) % 4);
+  lib.AddAlbum("Repeats", repeats);
+  lib.AddAlbum("A million", million);
+  lib.AddAlbum("After", {3});
+  Present(lib);
+
+  Load();
+  EXPECT_EQ(Module1::totalImages, 4);
+  ASSERT_EQ(Module1::totalAlbums, 4);
+  EXPECT_EQ(Module1::aAlbumInfo(0), 4);
+  EXPECT_EQ(Module1::aAlbumInfo(1), 4);
+  EXPECT_EQ(Module1::aAlbumInfo(2), 4);
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(Module1::aAlbumImages(1, p), p);
+    EXPECT_EQ(Module1::aAlbumImages(2, p), (p * 3) % 4);
+  }
+  EXPECT_EQ(Module1::aAlbumNames(3), "After");
+  EXPECT_EQ(Module1::aAlbumInfo(3), 1);
+  EXPECT_EQ(Module1::aAlbumImages(3, 0), 3);
+}
+
 TEST_F(LoaderTest, AlbumNameComesFromTheFirstChildOnly) {
   IpodLibrary lib(fixtures::IpodNano(), 2, {.writeAllSlots = false});
   lib.AddAlbum("Named", {0, 1});

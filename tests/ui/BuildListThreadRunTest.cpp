@@ -257,9 +257,19 @@ TEST_F(LoadRunTest, EveryExitSaysWhatHappenedAndEndsTheRun) {
          Module1::iPodFound = true;
        },
        {BuildListThread::kNoPhotos()}, true, ""},
+      // An iOS device is told in its library's own words, never an iPod's.
       {"iOS device whose copies are not ready",
        [&] { MobileDevice::connected = true; },
-       {BuildListThread::kNoPhotos()}, true, ""},
+       {SQLPhotoLibraryReader::kNoLibrary()}, true, ""},
+      {"iOS device whose copy pass brought no library",
+       [&] { MobileDevice::connected = MobileDevice::databaseReady = true; },
+       {SQLPhotoLibraryReader::kNoLibrary()}, true, ""},
+      {"iOS device whose Photos.sqlite was refused for room",
+       [&] {
+         MobileDevice::connected = MobileDevice::databaseReady = true;
+         MobileDevice::copyRefused = "Photos.sqlite (3.2 GB) was not copied from the device: ...";
+       },
+       {"Photos.sqlite (3.2 GB) was not copied from the device: ..."}, true, ""},
       {"device tool without its copy",
        [&] { Module1::MobileDeviceFound = true; },
        {BuildListThread::kNoPhotos()}, true, ""},
@@ -270,6 +280,8 @@ TEST_F(LoadRunTest, EveryExitSaysWhatHappenedAndEndsTheRun) {
          Choose(pod);
        },
        {PhotoDatabaseReader::kDamagedDatabase()}, false, "0 photos && 0 albums loaded"},
+      // A load stopped by a failure leaves no half-read tables for a later
+      // copy or preview to trip over.
       {"more image records than the list counts",
        [&] {
          fixtures::IpodLibrary lib(fixtures::IpodNano(), 5, {.writeAllSlots = false});
@@ -278,7 +290,7 @@ TEST_F(LoadRunTest, EveryExitSaysWhatHappenedAndEndsTheRun) {
          lib.Write(pod);
          Choose(pod);
        },
-       {"OutOfBounds in Build New List"}, false, ""},
+       {"OutOfBounds in Build New List"}, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

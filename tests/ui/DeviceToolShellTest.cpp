@@ -569,26 +569,80 @@ TEST_F(DeviceToolShellTest, PathsThatWouldBreakTheRequestLineAreNeverSent) {
 
 // --- Failing instead of hanging -----------------------------------------------------
 
-TEST_F(DeviceToolShellTest, AToolThatNeverAnswersFailsTheRequestAndIsRestarted) {
+// Each request has two limits: silence (any output starts it again) and its
+// whole time, sized by the bytes it may bring, which no trickle of output
+// extends. Either fails it and starts the tool afresh.
+TEST_F(DeviceToolShellTest, ARequestEndsAtSilenceOrAtItsWholeTimeWhateverTheToolWrites) {
   PlayedTool tool;
   Handshake(tool);
-  tool.SetTimeLimit(60, int64_t{1} << 40);
+  // 60 ms of silence; the Photo Database's 32 MiB make a whole time of about 400 ms.
+  tool.SetTimeLimit(60, int64_t{33554432} * 1000 / 340);
   tool.GetPhotoDatabase();
   tool.getfile("/Photos/a.jpg", fw::FolderItem(Temp("a")), 1000);
   ASSERT_TRUE(tool.waitingForFile);
-  // Progress keeps it going: any output starts the time again.
-  for (int i = 0; i < 6; ++i) {
+  const auto start = Clock::now();
+  // A dot every 20 ms keeps the silence away, not the whole limit.
+  for (int i = 0; i < 10; ++i) {
     fw::Thread::Sleep(20);
     tool.Reply(".");
   }
   EXPECT_TRUE(tool.databaseRequestedPhoto);
   EXPECT_EQ(tool.connects, 0);
-  ASSERT_TRUE(PumpUntil([&] { return !tool.waitingForFile; }, 2000));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        tool.Reply(".");
+        return !tool.databaseRequestedPhoto;
+      },
+      3000));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  EXPECT_GE(took, 380);
+  EXPECT_LT(took, 1500);
+  EXPECT_FALSE(tool.waitingForFile);
   EXPECT_EQ(tool.lastCopyError, 1);
-  EXPECT_FALSE(tool.databaseRequestedPhoto);
   EXPECT_EQ(tool.connects, 1);
   EXPECT_EQ(tool.Take(), std::vector<std::string>{PhotoRequest()});  // the file request never went out
-  EXPECT_NE(windows_.log.find("did not answer"), std::string::npos);
+  EXPECT_NE(windows_.log.find("took longer than the request may take"), std::string::npos);
+
+  // Silent: ended after the silence limit.
+  Handshake(tool);
+  tool.GetPhotoDatabase();
+  ASSERT_TRUE(PumpUntil([&] { return !tool.databaseRequestedPhoto; }, 1000));
+  EXPECT_EQ(tool.connects, 2);
+  EXPECT_NE(windows_.log.find("did not answer in time"), std::string::npos);
+}
+
+// A tool that never says it is up is started again, as is one whose requests
+// go unanswered; after a few starts the user is told once, and it is left
+// stopped (the search does not start it again this run).
+TEST_F(DeviceToolShellTest, AToolThatNeverAnswersIsStartedAgainThenTheUserIsTold) {
+  struct Case {
+    const char* what;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"never greets", "while :; do sleep 1; done"},
+      {"greets, then never answers",
+       "printf 'Callback Registered, IDLE... \\nestablished.\\n'; while :; do sleep 1; done"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogScript::Clear();
+    PutTool("MDShell_kvp", c.script);
+    PlayedTool tool;
+    tool.startsTools = tool.toProcess = true;
+    tool.SetGreetingLimit(150);
+    tool.SetTimeLimit(150, int64_t{1} << 40);
+    tool.ConnectiPhone();
+    ASSERT_TRUE(tool.IsRunning());
+    ASSERT_TRUE(PumpUntil([&] { return !DialogScript::Messages().empty(); }, 8000)) << windows_.log;
+    fw::Thread::Sleep(200);
+    EXPECT_EQ(tool.connects, iPhoneShell::kToolStarts);
+    ASSERT_EQ(DialogScript::Messages().size(), 1u);
+    EXPECT_NE(DialogScript::Messages()[0].find("MDShell_kvp did not answer"), std::string::npos);
+    EXPECT_FALSE(tool.IsRunning());
+    EXPECT_TRUE(tool.connectInProgress);
+    EXPECT_FALSE(tool.callbackRegistered);
+  }
 }
 
 TEST_F(DeviceToolShellTest, AStopOrRestartFailsEveryPendingRequest) {

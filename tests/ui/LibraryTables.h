@@ -72,6 +72,7 @@ inline void ResetDeviceState() {
   Module1::aAvailableiPodPaths.Redim(-1);
   Module1::currentiPodPath.clear();
   MobileDevice::connected = MobileDevice::databaseReady = MobileDevice::PhotoLibraryIsSQL = false;
+  MobileDevice::copyRefused.clear();
   fw::testing::DialogScript::Clear();
 }
 
