@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -151,7 +152,10 @@ class WindowWidget : public QWidget {
   }
   void changeEvent(QEvent* e) override {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange) WindowEvents::Activated(owner_, isActiveWindow());
+    // An activation reported for a window already hidden is stale (see
+    // WatchStaleActivation): the window behind takes it, this one hears nothing.
+    if (e->type() == QEvent::ActivationChange && !(isActiveWindow() && !isVisible()))
+      WindowEvents::Activated(owner_, isActiveWindow());
     if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
       auto* sc = static_cast<QWindowStateChangeEvent*>(e);
       if (!(sc->oldState() & Qt::WindowMaximized)) WindowEvents::Maximize(owner_);
@@ -242,6 +246,7 @@ Window::Window() : impl_(std::make_unique<Impl>()) {
   f->setAttribute(Qt::WA_DeleteOnClose, false);
   f->content = new ContentArea(*this, f);
   WatchMouse();
+  internal::WatchStaleActivation();
   impl_->frame = f;
   impl_->menuListener = internal::AddMenuBarListener([this] {
     if (gMenuHost != this || !impl_->frame) return;
@@ -295,6 +300,33 @@ void GiveActivationTo(QWidget* w, QWidget* closing) {
 }
 
 ActivationReturn::~ActivationReturn() { GiveActivationTo(before_.data(), nullptr); }
+
+void WatchStaleActivation() {
+  static bool watching = false;
+  if (watching || !qApp) return;
+  watching = true;
+  // A box, sheet or chooser shown and closed at once: the window system may
+  // report its activation only after it is hidden again. Left so, our view
+  // of the active window stays with a window no one sees, and the window
+  // behind looks inactive though it has the focus. The window behind takes
+  // it, as at any closing.
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* now) {
+    if (!now || now->isVisible()) return;
+    QWidget* found = nullptr;
+    QWindow* parent = now->transientParent();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (parent && top->isVisible() && top->windowHandle() == parent) found = top;
+    if (!found && gMenuHost && gMenuHost->impl().frame && gMenuHost->impl().frame->isVisible())
+      found = gMenuHost->impl().frame.data();
+    QPointer<QWidget> behind(found);
+    // Once the report is through (the hidden window may be deleted by then).
+    QTimer::singleShot(0, qApp, [behind] {
+      QWidget* active = QApplication::activeWindow();
+      if (active && active->isVisible()) return;
+      GiveActivationTo(behind.data(), nullptr);
+    });
+  });
+}
 
 QWidget* ContentWidget(Window& w) {
   auto* f = w.impl().frame.data();
@@ -642,6 +674,13 @@ void Activate(Window& w) {
   f->activateWindow();
   QCoreApplication::processEvents();
   if (!f->isActiveWindow()) QApplication::setActiveWindow(f);
+}
+
+bool DismissActiveModal() {
+  auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  if (!dialog) return false;
+  dialog->reject();
+  return true;
 }
 
 std::shared_ptr<Picture> ScreenShot(Window& w) {
