@@ -504,7 +504,7 @@ void LetTheWindowSystemSettle() {
 }
 
 TEST(WindowTest, TheWindowBehindIsActiveAgainAfterItsBoxSheetOrChooserGoes) {
-  fw::testing::DialogScript::Uninstall();
+  fw::testing::DialogScript::Uninstall();  // the real box and chooser
   struct Case {
     const char* what;
     std::function<void(ActiveProbe&, std::unique_ptr<fw::Window>&)> show;
@@ -563,4 +563,5 @@ TEST(WindowTest, TheWindowBehindIsActiveAgainAfterItsBoxSheetOrChooserGoes) {
     EXPECT_TRUE(main.active) << c.what;
     main.Close();
   }
+  fw::testing::DialogScript::Install();
 }

@@ -150,6 +150,20 @@ TEST_F(TroubleshootingWindowTest, OpenReadMeThatTheDesktopRefusesSaysWhereTheFil
   EXPECT_TRUE(TroubleshootingWindow::Exists());
 }
 
+// The desktop's opener started and then found nothing to open it with: the
+// window had closed, and the box still says where the file is.
+TEST_F(TroubleshootingWindowTest, OpenReadMeRefusedSoonAfterSaysWhereTheFileIs) {
+  fixtures::WriteFile(dir + "/resources/ReadMe.rtf", kTinyRtf);
+  TroubleshootingWindow& w = TroubleshootingWindow::Instance();
+  DialogScript::RefuseNextHandOffsLater(1);
+  w.OpenReadmeButton.Push();
+  EXPECT_FALSE(TroubleshootingWindow::Exists());
+  for (int i = 0; i < 10 && DialogScript::Messages().size() < 2; ++i) fw::Thread::Sleep(20);
+  EXPECT_EQ(DialogScript::Messages(),
+            (std::vector<std::string>{dir + "/resources/ReadMe.rtf", "The ReadMe could not be opened. It is the file:\r\r" +
+                                                                         dir + "/resources/ReadMe.rtf"}));
+}
+
 TEST_F(TroubleshootingWindowTest, ReopeningReadsTheReadMeAgain) {
   fixtures::WriteFile(dir + "/ReadMe.rtf", kTinyRtf);
   TroubleshootingWindow::Instance().outfield.InsertText("typed by the user");
