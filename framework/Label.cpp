@@ -79,6 +79,22 @@ void Label::SetBold(bool b) {
   l->setFont(f);
 }
 
+void Label::SetItalic(bool i) {
+  auto* l = LabelOf(*this);
+  if (!l) return;
+  QFont f = l->font();
+  f.setItalic(i);
+  l->setFont(f);
+}
+
+void Label::SetUnderline(bool u) {
+  auto* l = LabelOf(*this);
+  if (!l) return;
+  QFont f = l->font();
+  f.setUnderline(u);
+  l->setFont(f);
+}
+
 void Label::SetTextFont(const std::string& family) {
   if (auto* l = LabelOf(*this)) internal::SetFontFamily(*l, internal::ToQ(family));
 }
