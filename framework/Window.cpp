@@ -391,8 +391,11 @@ void Window::SetFrame(WindowFrame f) {
     case WindowFrame::Document: flags = Qt::Window; break;
     case WindowFrame::MovableModal: flags = Qt::Dialog; break;
     case WindowFrame::Modal: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
-    // No close box: see closeEvent.
-    case WindowFrame::Sheet: flags = Qt::Dialog | Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
+    // No close box: see closeEvent. A dialog to the window manager: with
+    // Qt::Dialog, Qt::Sheet makes Qt::Drawer, a tool window on X11 that is
+    // not given the focus when shown; Qt::Sheet alone gets no title bar of
+    // Qt's own on Wayland.
+    case WindowFrame::Sheet: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
     case WindowFrame::Floating: flags = Qt::Tool; break;
     case WindowFrame::Plain: flags = Qt::Window | Qt::FramelessWindowHint; break;
   }
@@ -488,8 +491,20 @@ void Window::Show() {
   // the caller goes on at once.
   if (frame_ == WindowFrame::Modal || frame_ == WindowFrame::MovableModal)
     impl_->frame->setWindowModality(Qt::ApplicationModal);
+  // A sheet shown on its own first hangs where it would as a sheet: from
+  // the top of the document window, centred.
+  WindowWidget* host = gMenuHost && gMenuHost != this ? gMenuHost->impl_->frame.data() : nullptr;
+  if (frame_ == WindowFrame::Sheet && placement_ == WindowPlacement::Default && host && host->isVisible() &&
+      !impl_->frame->isVisible()) {
+    const QRect hg = host->geometry();
+    SetLeft(hg.left() + (hg.width() - Width()) / 2);
+    SetTop(hg.top() + host->MenuHeight());
+  }
   impl_->frame->show();
+  // Shown is brought to the front and made the active window, as on the
+  // desktop the program was made for.
   impl_->frame->raise();
+  impl_->frame->activateWindow();
 }
 
 void Window::ShowModal() {

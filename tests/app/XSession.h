@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -174,7 +175,46 @@ class XSession {
     Pause(150);
   }
 
+  // A key with a modifier held (XK_Alt_L, XK_e).
+  void KeyWith(KeySym modifier, KeySym key) {
+    const KeyCode mod = XKeysymToKeycode(display_, modifier), code = XKeysymToKeycode(display_, key);
+    XTestFakeKeyEvent(display_, mod, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XTestFakeKeyEvent(display_, mod, False, CurrentTime);
+    XFlush(display_);
+    Pause(150);
+  }
+
+  // The window the window manager has made active (its client), or 0.
+  Window ActiveWindow() {
+    auto value = Property(DefaultRootWindow(display_), XInternAtom(display_, "_NET_ACTIVE_WINDOW", False));
+    if (!value || value->size() < sizeof(long)) return 0;
+    Window w = 0;
+    std::memcpy(&w, value->data(), sizeof(long));
+    return w;
+  }
+
+  // What the program told the window manager the window is
+  // ("_NET_WM_WINDOW_TYPE_DIALOG", ...), first the one it prefers.
+  std::vector<std::string> WindowTypes(Window w) {
+    std::vector<std::string> names;
+    auto value = Property(w, XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False));
+    if (!value) return names;
+    for (size_t i = 0; i + sizeof(long) <= value->size(); i += sizeof(long)) {
+      Atom a = 0;
+      std::memcpy(&a, value->data() + i, sizeof(long));
+      if (char* name = XGetAtomName(display_, a)) {
+        names.emplace_back(name);
+        XFree(name);
+      }
+    }
+    return names;
+  }
+
   // The screen as it shows now: each window read back where it lies, bottom to top.
+  // (Read window by window: xwd -root, which reads by visual, shows a window
+  // mapped over another black although the screen shows it painted.)
   std::shared_ptr<fw::Picture> Screen() {
     auto pic = std::make_shared<fw::Picture>(width_, height_);
     Paint(DefaultRootWindow(display_), 0, 0, *pic);
@@ -254,7 +294,9 @@ class XSession {
       if (data) XFree(data);
       return std::nullopt;
     }
-    std::string value(reinterpret_cast<char*>(data), count * static_cast<unsigned long>(format / 8));
+    // Xlib hands 32-bit items over as longs.
+    const unsigned long itemSize = format == 32 ? sizeof(long) : static_cast<unsigned long>(format / 8);
+    std::string value(reinterpret_cast<char*>(data), count * itemSize);
     XFree(data);
     return value;
   }
