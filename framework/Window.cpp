@@ -132,10 +132,8 @@ class WindowWidget : public QWidget {
  protected:
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
-    // A sheet belongs to the job that shows it, which closes it when done;
-    // closed by the user it would vanish from under that job.
-    if (owner_.Frame() == WindowFrame::Sheet) return;
-    // A window without a close box is closed by its own buttons only.
+    // A window without a close box is closed by its own buttons only (or by
+    // the job that shows it, as a progress sheet is).
     if (!owner_.CloseBox()) return;
     // The user closed it: the window's own Close does the work.
     QTimer::singleShot(0, this, [this] { owner_.Close(); });
@@ -391,11 +389,13 @@ void Window::SetFrame(WindowFrame f) {
     case WindowFrame::Document: flags = Qt::Window; break;
     case WindowFrame::MovableModal: flags = Qt::Dialog; break;
     case WindowFrame::Modal: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
-    // No close box: see closeEvent. A dialog to the window manager: with
-    // Qt::Dialog, Qt::Sheet makes Qt::Drawer, a tool window on X11 that is
-    // not given the focus when shown; Qt::Sheet alone gets no title bar of
-    // Qt's own on Wayland.
-    case WindowFrame::Sheet: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
+    // A dialog to the window manager: with Qt::Dialog, Qt::Sheet makes
+    // Qt::Drawer, a tool window on X11 that is not given the focus when
+    // shown; Qt::Sheet alone gets no title bar of Qt's own on Wayland.
+    case WindowFrame::Sheet:
+      flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+      if (closeBox_) flags |= Qt::WindowCloseButtonHint;
+      break;
     case WindowFrame::Floating: flags = Qt::Tool; break;
     case WindowFrame::Plain: flags = Qt::Window | Qt::FramelessWindowHint; break;
   }

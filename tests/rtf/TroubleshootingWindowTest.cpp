@@ -85,6 +85,15 @@ TEST_F(TroubleshootingWindowTest, WindowAndControls) {
   EXPECT_EQ(w.StaticText3.Top(), 451);
 }
 
+// Its close box closes it, as OK does.
+TEST_F(TroubleshootingWindowTest, TheCloseBoxClosesIt) {
+  TroubleshootingWindow& w = TroubleshootingWindow::Instance();
+  EXPECT_TRUE(fw::testing::HasCloseBox(w));
+  fw::testing::UserCloses(w);
+  fw::Thread::Sleep(1);
+  EXPECT_FALSE(TroubleshootingWindow::Exists());
+}
+
 TEST_F(TroubleshootingWindowTest, NoReadMeLeavesTheLoadingTextAndOpenReadMeDoesNothing) {
   TroubleshootingWindow& w = TroubleshootingWindow::Instance();
   EXPECT_EQ(w.readMef, nullptr);

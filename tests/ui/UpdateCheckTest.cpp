@@ -294,6 +294,14 @@ TEST_F(NewVersionWindowTest, AnyCloseStartsTheSearch) {
   ShowSheet("").Close();
   EXPECT_FALSE(NewVersionWindow::Exists());
   EXPECT_TRUE(SearchOn());
+  // Its close box, as No.
+  MainWindow::Instance().FindiPodTimer.SetMode(fw::Timer::ModeOff);
+  NewVersionWindow& w = ShowSheet("");
+  EXPECT_TRUE(fw::testing::HasCloseBox(w));
+  fw::testing::UserCloses(w);
+  fw::Thread::Sleep(1);
+  EXPECT_FALSE(NewVersionWindow::Exists());
+  EXPECT_TRUE(SearchOn());
 }
 
 }  // namespace
