@@ -117,6 +117,13 @@ TEST_F(MainWindowMenusTest, EveryHandlerReturnsFalse) {
   EXPECT_FALSE(w._HelpOpenReadMe_Action());
 }
 
+// The desktop refuses the next hand-off at once, or once its opener has looked.
+void RefuseTheNextHandOff(bool later) {
+  fw::testing::DialogScript::Clear();
+  if (later) fw::testing::DialogScript::RefuseNextHandOffsLater(1);
+  else fw::testing::DialogScript::RefuseNextHandOffs(1);
+}
+
 TEST_F(MainWindowMenusTest, WebSiteItemOpensTheSiteInTheBrowser) {
   MainWindow& w = MainWindow::Instance();
   ASSERT_TRUE(fw::testing::PickMenuItem(w, "HelpVisitTolvane"));
@@ -128,9 +135,7 @@ TEST_F(MainWindowMenusTest, WebSiteItemOpensTheSiteInTheBrowser) {
   // A desktop with no browser, refusing at once or once its opener has
   // looked: a box gives the address.
   for (bool later : {false, true}) {
-    fw::testing::DialogScript::Clear();
-    if (later) fw::testing::DialogScript::RefuseNextHandOffsLater(1);
-    else fw::testing::DialogScript::RefuseNextHandOffs(1);
+    RefuseTheNextHandOff(later);
     w._HelpVisitTolvane_Action();
     fw::Thread::Sleep(100);  // the event loop, where a later refusal comes
     EXPECT_EQ(fw::testing::DialogScript::Messages(),
@@ -170,9 +175,7 @@ TEST_F(MainWindowMenusTest, ReadMeIsOpenedFromBesideTheProgramThenFromItsResourc
   // a box gives the file's place.
   Touch(appDir + "/ReadMe.rtf");
   for (bool later : {false, true}) {
-    fw::testing::DialogScript::Clear();
-    if (later) fw::testing::DialogScript::RefuseNextHandOffsLater(1);
-    else fw::testing::DialogScript::RefuseNextHandOffs(1);
+    RefuseTheNextHandOff(later);
     w._HelpOpenReadMe_Action();
     fw::Thread::Sleep(100);  // the event loop, where a later refusal comes
     EXPECT_EQ(fw::testing::DialogScript::Messages(),
