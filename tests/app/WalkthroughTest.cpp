@@ -223,10 +223,10 @@ TEST_F(WalkthroughTest, ANewUserOnTheDemoiPod) {
     const auto types = x.WindowTypes(settings->id);
     EXPECT_TRUE(!types.empty() && types[0] == "_NET_WM_WINDOW_TYPE_DIALOG")
         << how << ": " << (types.empty() ? "no window type" : types[0]);
-    XSession::Pause(200);
-    EXPECT_GT(DarkPixels(*x.Part(settings->x, settings->y, settings->width, settings->height)), 1000)
+    EXPECT_TRUE(XSession::WaitFor(
+        [&] { return DarkPixels(*x.Part(settings->x, settings->y, settings->width, settings->height)) > 1000; }, 3000))
         << how << ": the settings show no text";
-    Save(x.Screen(), fromMenu ? "8-preferences" : "7-settings");
+    if (fromMenu) Save(x.Screen(), "7-preferences");
     if (fromMenu) x.Click(settings->x + 192 + 34, settings->y + 374 + 10);  // Cancel
     else x.Key(XK_Return);                                                 // OK
     EXPECT_TRUE(XSession::WaitFor([&] { return !x.WaitForWindow("Settings", 0, known); }, 3000))
