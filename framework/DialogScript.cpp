@@ -1,5 +1,7 @@
 #include "framework/DialogScript.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <deque>
 
 #include "framework/Window.h"
@@ -14,7 +16,8 @@ struct ScriptState {
   std::deque<Ref<FolderItem>> folders;
   std::vector<ShownDialog> shown;
   std::deque<std::function<void(Window&)>> windowActions;
-  int refusals = 0;  // hand-offs to the desktop still to be refused
+  int refusals = 0;       // hand-offs to the desktop still to be refused
+  int laterRefusals = 0;  // and to be refused after they were taken
 };
 
 ScriptState& State() {
@@ -38,6 +41,8 @@ void DialogScript::PushFolder(Ref<FolderItem> item) { State().folders.push_back(
 
 void DialogScript::RefuseNextHandOffs(int count) { State().refusals = count; }
 
+void DialogScript::RefuseNextHandOffsLater(int count) { State().laterRefusals = count; }
+
 void DialogScript::PushWindowAction(std::function<void(Window&)> action) {
   State().windowActions.push_back(std::move(action));
 }
@@ -57,18 +62,24 @@ void DialogScript::Clear() {
   s.shown.clear();
   s.windowActions.clear();
   s.refusals = 0;
+  s.laterRefusals = 0;
 }
 
 }  // namespace testing
 
 namespace internal {
 
-bool ScriptedHandOff(const testing::ShownDialog& dialog, bool& opened) {
+bool ScriptedHandOff(const testing::ShownDialog& dialog, bool& opened, const std::function<void()>& refused) {
   auto& s = testing::State();
   if (!s.installed) return false;
   s.shown.push_back(dialog);
   opened = s.refusals <= 0;
-  if (s.refusals > 0) --s.refusals;
+  if (s.refusals > 0) {
+    --s.refusals;
+  } else if (s.laterRefusals > 0) {
+    --s.laterRefusals;
+    if (refused && QCoreApplication::instance()) QTimer::singleShot(50, QCoreApplication::instance(), refused);
+  }
   return true;
 }
 

@@ -43,6 +43,9 @@ class DialogScript {
   // The next count ShowURL / Launch calls are recorded and refused, as a
   // desktop without a browser or a handler would refuse them.
   static void RefuseNextHandOffs(int count);
+  // The next count are taken, and refused soon after on the event loop, as
+  // an opener that starts and then finds no application refuses them.
+  static void RefuseNextHandOffsLater(int count);
 
   static const std::vector<ShownDialog>& Shown();
   static std::vector<std::string> Messages();  // texts only, in order
@@ -59,8 +62,9 @@ namespace internal {
 bool ScriptedNotice(const testing::ShownDialog& dialog);
 bool ScriptedButton(const testing::ShownDialog& dialog, int defaultButton, int& answer);
 bool ScriptedFolder(const testing::ShownDialog& dialog, Ref<FolderItem>& answer);
-// ShowURL and Launch: recorded; opened tells whether the desktop took it.
-bool ScriptedHandOff(const testing::ShownDialog& dialog, bool& opened);
+// ShowURL and Launch: recorded; opened tells whether the desktop took it,
+// and a hand-off refused later calls refused.
+bool ScriptedHandOff(const testing::ShownDialog& dialog, bool& opened, const std::function<void()>& refused);
 // A modal window: recorded as kind "window" with its title when the script is installed.
 bool ScriptedModal(Window& w);
 // Runs the next queued window action, if any.

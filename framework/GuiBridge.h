@@ -110,6 +110,9 @@ void StopAllThreads();
 // get it, and the window the user came from stays inactive (its buttons faded).
 // Makes w the active window when it is shown (closing: the window going away).
 void GiveActivationTo(QWidget* w, QWidget* closing);
+// Once per run: an activation the window system reports for a window already
+// hidden goes on to the window behind it.
+void WatchStaleActivation();
 
 class ActivationReturn {
  public:

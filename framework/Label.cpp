@@ -16,6 +16,15 @@ namespace {
 QLabel* LabelOf(Control& c) { return c.impl() ? static_cast<QLabel*>(c.impl()->widget.data()) : nullptr; }
 
 QColor ToQColor(Color c) { return QColor(Red(c), Green(c), Blue(c)); }
+
+template <class Change>
+void ChangeFont(Control& c, Change change) {
+  auto* l = LabelOf(c);
+  if (!l) return;
+  QFont f = l->font();
+  change(f);
+  l->setFont(f);
+}
 }  // namespace
 
 std::string LabelShownText(const std::string& text) {
@@ -64,19 +73,19 @@ void Label::SetTextAlign(TextAlign a) {
 }
 
 void Label::SetTextSize(int pixels) {
-  auto* l = LabelOf(*this);
-  if (!l || pixels <= 0) return;
-  QFont f = l->font();
-  f.setPixelSize(pixels);
-  l->setFont(f);
+  if (pixels > 0) ChangeFont(*this, [pixels](QFont& f) { f.setPixelSize(pixels); });
 }
 
 void Label::SetBold(bool b) {
-  auto* l = LabelOf(*this);
-  if (!l) return;
-  QFont f = l->font();
-  f.setBold(b);
-  l->setFont(f);
+  ChangeFont(*this, [b](QFont& f) { f.setBold(b); });
+}
+
+void Label::SetItalic(bool i) {
+  ChangeFont(*this, [i](QFont& f) { f.setItalic(i); });
+}
+
+void Label::SetUnderline(bool u) {
+  ChangeFont(*this, [u](QFont& f) { f.setUnderline(u); });
 }
 
 void Label::SetTextFont(const std::string& family) {

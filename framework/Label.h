@@ -25,6 +25,8 @@ class Label : public Control {
   // Sizes of 0 or less keep the current size.
   void SetTextSize(int pixels);
   void SetBold(bool b);
+  void SetItalic(bool i);
+  void SetUnderline(bool u);
   // A font family by name; "System" or "" is the platform's default font.
   void SetTextFont(const std::string& family);
   Color TextColor() const { return textColor_; }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -131,10 +132,8 @@ class WindowWidget : public QWidget {
  protected:
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
-    // A sheet belongs to the job that shows it, which closes it when done;
-    // closed by the user it would vanish from under that job.
-    if (owner_.Frame() == WindowFrame::Sheet) return;
-    // A window without a close box is closed by its own buttons only.
+    // A window without a close box is closed by its own buttons only (or by
+    // the job that shows it, as a progress sheet is).
     if (!owner_.CloseBox()) return;
     // The user closed it: the window's own Close does the work.
     QTimer::singleShot(0, this, [this] { owner_.Close(); });
@@ -151,7 +150,10 @@ class WindowWidget : public QWidget {
   }
   void changeEvent(QEvent* e) override {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange) WindowEvents::Activated(owner_, isActiveWindow());
+    // An activation reported for a window already hidden is stale (see
+    // WatchStaleActivation): the window behind takes it, this one hears nothing.
+    if (e->type() == QEvent::ActivationChange && !(isActiveWindow() && !isVisible()))
+      WindowEvents::Activated(owner_, isActiveWindow());
     if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
       auto* sc = static_cast<QWindowStateChangeEvent*>(e);
       if (!(sc->oldState() & Qt::WindowMaximized)) WindowEvents::Maximize(owner_);
@@ -242,6 +244,7 @@ Window::Window() : impl_(std::make_unique<Impl>()) {
   f->setAttribute(Qt::WA_DeleteOnClose, false);
   f->content = new ContentArea(*this, f);
   WatchMouse();
+  internal::WatchStaleActivation();
   impl_->frame = f;
   impl_->menuListener = internal::AddMenuBarListener([this] {
     if (gMenuHost != this || !impl_->frame) return;
@@ -295,6 +298,33 @@ void GiveActivationTo(QWidget* w, QWidget* closing) {
 }
 
 ActivationReturn::~ActivationReturn() { GiveActivationTo(before_.data(), nullptr); }
+
+void WatchStaleActivation() {
+  static bool watching = false;
+  if (watching || !qApp) return;
+  watching = true;
+  // A box, sheet or chooser shown and closed at once: the window system may
+  // report its activation only after it is hidden again. Left so, our view
+  // of the active window stays with a window no one sees, and the window
+  // behind looks inactive though it has the focus. The window behind takes
+  // it, as at any closing.
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* now) {
+    if (!now || now->isVisible()) return;
+    QWidget* found = nullptr;
+    QWindow* parent = now->transientParent();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (parent && top->isVisible() && top->windowHandle() == parent) found = top;
+    if (!found && gMenuHost && gMenuHost->impl().frame && gMenuHost->impl().frame->isVisible())
+      found = gMenuHost->impl().frame.data();
+    QPointer<QWidget> behind(found);
+    // Once the report is through (the hidden window may be deleted by then).
+    QTimer::singleShot(0, qApp, [behind] {
+      QWidget* active = QApplication::activeWindow();
+      if (active && active->isVisible()) return;
+      GiveActivationTo(behind.data(), nullptr);
+    });
+  });
+}
 
 QWidget* ContentWidget(Window& w) {
   auto* f = w.impl().frame.data();
@@ -359,8 +389,13 @@ void Window::SetFrame(WindowFrame f) {
     case WindowFrame::Document: flags = Qt::Window; break;
     case WindowFrame::MovableModal: flags = Qt::Dialog; break;
     case WindowFrame::Modal: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
-    // No close box: see closeEvent.
-    case WindowFrame::Sheet: flags = Qt::Dialog | Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
+    // A dialog to the window manager: with Qt::Dialog, Qt::Sheet makes
+    // Qt::Drawer, a tool window on X11 that is not given the focus when
+    // shown; Qt::Sheet alone gets no title bar of Qt's own on Wayland.
+    case WindowFrame::Sheet:
+      flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+      if (closeBox_) flags |= Qt::WindowCloseButtonHint;
+      break;
     case WindowFrame::Floating: flags = Qt::Tool; break;
     case WindowFrame::Plain: flags = Qt::Window | Qt::FramelessWindowHint; break;
   }
@@ -459,8 +494,20 @@ void Window::Show() {
   // the caller goes on at once.
   if (frame_ == WindowFrame::Modal || frame_ == WindowFrame::MovableModal)
     impl_->frame->setWindowModality(Qt::ApplicationModal);
+  // A sheet shown on its own first hangs where it would as a sheet: from
+  // the top of the document window, centred.
+  WindowWidget* host = gMenuHost && gMenuHost != this ? gMenuHost->impl_->frame.data() : nullptr;
+  if (frame_ == WindowFrame::Sheet && placement_ == WindowPlacement::Default && host && host->isVisible() &&
+      !impl_->frame->isVisible()) {
+    const QRect hg = host->geometry();
+    SetLeft(hg.left() + (hg.width() - Width()) / 2);
+    SetTop(hg.top() + host->MenuHeight());
+  }
   impl_->frame->show();
+  // Shown is brought to the front and made the active window, as on the
+  // desktop the program was made for.
   impl_->frame->raise();
+  impl_->frame->activateWindow();
 }
 
 void Window::ShowModal() {
@@ -650,6 +697,13 @@ void Activate(Window& w) {
   f->activateWindow();
   QCoreApplication::processEvents();
   if (!f->isActiveWindow()) QApplication::setActiveWindow(f);
+}
+
+bool DismissActiveModal() {
+  auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  if (!dialog) return false;
+  dialog->reject();
+  return true;
 }
 
 std::shared_ptr<Picture> ScreenShot(Window& w) {

@@ -146,6 +146,9 @@ void MouseWheel(Window& w, int x, int y, int deltaX, int deltaY);
 void KeyDown(Window& w, const std::string& key);
 // Makes w the active window (the previous one is deactivated).
 void Activate(Window& w);
+// Dismisses the modal box or chooser that is up, as its Cancel or Escape
+// would; false when none is up.
+bool DismissActiveModal();
 // What the screen shows of the window's content now (without painting it
 // again); nullptr while it is not shown.
 std::shared_ptr<Picture> ScreenShot(Window& w);

@@ -131,9 +131,12 @@ void TroubleshootingWindow::PushButton1_Action() { Close(); }
 
 void TroubleshootingWindow::OpenReadmeButton_Action() {
   if (!UsableReadMe(readMef)) return;
-  if (!fw::Launch(*readMef, true)) {
-    // Nothing on this desktop opens it: say where it is, and keep it shown here.
-    fw::MsgBox("The ReadMe could not be opened. It is the file:\r\r" + readMef->NativePath());
+  // Nothing on this desktop opens it: say where it is. Refused at once, the
+  // window stays to be read here; refused soon after, it has closed already.
+  const std::string path = readMef->NativePath();
+  auto refused = [path] { fw::MsgBox("The ReadMe could not be opened. It is the file:\r\r" + path); };
+  if (!fw::Launch(*readMef, true, refused)) {
+    refused();
     return;
   }
   Close();

@@ -49,6 +49,8 @@ AboutBox::AboutBox()
   StaticText1.SetTextFont("Palatino");
   StaticText1.SetTextSize(26);
   StaticText1.SetBold(true);
+  StaticText1.SetUnderline(true);
+  VersionNumber.SetUnderline(true);
 
   Backdrop.SetTakesFocus(false);
   Backdrop.MouseDown = [this](int x, int y) { return Event_MouseDown(Backdrop.Left() + x, Backdrop.Top() + y); };

@@ -1,5 +1,9 @@
 #include "ui/BufferWindow.h"
 
+#include <algorithm>
+
+#include "ui/MainWindow.h"
+
 BufferWindow::BufferWindow() : BufferField(*this, 20, 14, 260, 266) {
   SetTitle("AFC Buffer");
   SetFrame(fw::WindowFrame::Document);
@@ -18,6 +22,21 @@ BufferWindow::BufferWindow() : BufferField(*this, 20, 14, 260, 266) {
   BufferField.SetTextSize(12);
   BufferField.ReadOnly = false;
   BufferField.SetTakesFocus(true);
+  // Opened while the main window opens, at the framework's default place
+  // it would lie under it, unseen.
+  if (MainWindow::Exists()) {
+    const MainWindow& main = MainWindow::Instance();
+    const auto [left, top] = PlaceBeside(main.Left(), main.Top(), main.Width(), fw::Window::ScreenAvailableWidth(0));
+    SetLeft(left);
+    SetTop(top);
+  }
+}
+
+std::pair<int, int> BufferWindow::PlaceBeside(int mainLeft, int mainTop, int mainWidth, int screenWidth) {
+  constexpr int kGap = 10, kWidth = 300;  // kGap leaves room for the frames' borders
+  const int beside = mainLeft + mainWidth + kGap;
+  if (beside + kWidth <= screenWidth) return {beside, mainTop};
+  return {std::max(0, screenWidth - kWidth - kGap), mainTop};
 }
 
 BufferWindow& BufferWindow::Instance() { return fw::ImplicitInstance<BufferWindow>::Get(); }

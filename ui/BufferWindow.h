@@ -3,6 +3,8 @@
 // and the device tools append their traffic to, when the log is switched on.
 // The first append opens the window; closing it throws the log away, and the
 // next append opens a fresh one.
+#include <utility>
+
 #include "framework/TextArea.h"
 #include "framework/Window.h"
 
@@ -13,6 +15,11 @@ class BufferWindow : public fw::Window {
   // The implicit instance, made and shown on first use.
   static BufferWindow& Instance();
   static bool Exists();
+
+  // Where the log opens, left and top: beside the main window (whose frame
+  // is given), so that neither hides the other; at the screen's right edge
+  // when there is no room beside it.
+  static std::pair<int, int> PlaceBeside(int mainLeft, int mainTop, int mainWidth, int screenWidth);
 
   // The log itself: lines end where the writers put a carriage return.
   fw::TextArea BufferField;

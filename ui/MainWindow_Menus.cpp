@@ -82,8 +82,10 @@ bool MainWindow::_EditPreferences_Action() {
 
 bool MainWindow::_HelpVisitTolvane_Action() {
   const std::string address = "https://" + Module1::MakerWebHost() + "/";
-  // A desktop without a browser refuses it: the user gets the address to open by hand.
-  if (!fw::ShowURL(address)) fw::MsgBox("The web site could not be opened. It can be found at:\r\r" + address);
+  // A desktop without a browser refuses it, at once or soon after: the user
+  // gets the address to open by hand.
+  auto refused = [address] { fw::MsgBox("The web site could not be opened. It can be found at:\r\r" + address); };
+  if (!fw::ShowURL(address, refused)) refused();
   return false;
 }
 
@@ -100,9 +102,11 @@ bool MainWindow::_FileRefresh_Action() {
 bool MainWindow::_HelpOpenReadMe_Action() {
   auto file = ReadMeFile();
   if (file) {
-    // A desktop with no application for it refuses it: the user gets its place.
-    if (!fw::Launch(*file, true))
-      fw::MsgBox("The ReadMe could not be opened. It is the file:\r\r" + file->NativePath());
+    // A desktop with no application for it refuses it, at once or soon
+    // after: the user gets its place.
+    const std::string path = file->NativePath();
+    auto refused = [path] { fw::MsgBox("The ReadMe could not be opened. It is the file:\r\r" + path); };
+    if (!fw::Launch(*file, true, refused)) refused();
   } else
     fw::MsgBox("The ReadMe is not contained in the same folder as " + Module1::kApplicationName() +
                ". Please put the ReadMe back for this function to operate properly.");

@@ -108,6 +108,7 @@ NewVersionWindow::NewVersionWindow()
   YesButton.Cancel = false;
   YesButton.Action = [this] { YesButton_Action(); };
   StaticText2.SetTextSize(12);
+  StaticText2.SetItalic(true);
   StaticText2.SetMultiline(true);
   StaticText2.SetTextAlign(fw::TextAlign::Center);
   DisclosureTriangle1.SetValue(false);

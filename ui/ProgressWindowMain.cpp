@@ -12,6 +12,8 @@ ProgressWindowMain::ProgressWindowMain()
       CancelButton(*this, 409, 76, 69, 20, "Cancel"),
       StatusText2(*this, 78, 69, 319, 20, "Idle") {
   SetFrame(fw::WindowFrame::Sheet);
+  // The job that shows it closes it: closed by the user it would vanish from under that job.
+  SetCloseBox(false);
   SetTitle("Progress Status");
   SetWidth(507);
   SetHeight(109);

@@ -3,8 +3,9 @@
 // (XTest), and judged by what the screen shows. On the demo iPod: the
 // library loads, a thumbnail is clicked, Next twice, the information panel
 // reads as one photo's text, Copy is clicked on the middle of its icon and
-// the files keep their photos' dates, Eject says why it cannot, and Ctrl+Q
-// quits. The screens are saved as test-output/walkthrough-*.png.
+// the files keep their photos' dates, Eject says why it cannot, the settings
+// come up in front from the toolbar and from the Edit menu, and Ctrl+Q quits.
+// The screens are saved as test-output/walkthrough-*.png.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -205,6 +206,34 @@ TEST_F(WalkthroughTest, ANewUserOnTheDemoiPod) {
   EXPECT_GE(box->frameWidth, 240);
   x.Key(XK_Return);
   EXPECT_TRUE(XSession::WaitFor([&] { return !x.WaitForWindow("Kestrova Photo", 0, known); }, 3000));
+
+  // The settings, from the toolbar as a sheet and from Edit > Preferences as
+  // a window of their own: each a dialog to the window manager, shown in
+  // front and active, so that Return presses its OK; Cancel closes it too.
+  // The main window is active again after either.
+  for (bool fromMenu : {false, true}) {
+    const char* how = fromMenu ? "Edit > Preferences" : "the Settings button";
+    if (fromMenu) x.KeyWith(XK_Alt_L, XK_e);  // the menu opens on its first item it can do
+    else click(110 + 22, 5 + 16);
+    if (fromMenu) x.Key(XK_Return);
+    auto settings = x.WaitForWindow("Settings", 5000, known);
+    ASSERT_TRUE(settings) << how << " showed no settings";
+    EXPECT_TRUE(XSession::WaitFor([&] { return x.ActiveWindow() == settings->id; }, 3000))
+        << "the settings from " << how << " are not the active window";
+    const auto types = x.WindowTypes(settings->id);
+    EXPECT_TRUE(!types.empty() && types[0] == "_NET_WM_WINDOW_TYPE_DIALOG")
+        << how << ": " << (types.empty() ? "no window type" : types[0]);
+    EXPECT_TRUE(XSession::WaitFor(
+        [&] { return DarkPixels(*x.Part(settings->x, settings->y, settings->width, settings->height)) > 1000; }, 3000))
+        << how << ": the settings show no text";
+    if (fromMenu) Save(x.Screen(), "7-preferences");
+    if (fromMenu) x.Click(settings->x + 192 + 34, settings->y + 374 + 10);  // Cancel
+    else x.Key(XK_Return);                                                 // OK
+    EXPECT_TRUE(XSession::WaitFor([&] { return !x.WaitForWindow("Settings", 0, known); }, 3000))
+        << how << ": the settings stay open";
+    EXPECT_TRUE(XSession::WaitFor([&] { return Same(*toolbar(), *activeToolbar); }, 3000))
+        << "the toolbar stays faded after the settings from " << how;
+  }
 
   // Ctrl+Q quits, and the program ends well.
   x.Key(XK_q, true);

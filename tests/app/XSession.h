@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -174,18 +175,51 @@ class XSession {
     Pause(150);
   }
 
-  // The screen as it shows now: each window read back where it lies, bottom to top.
-  std::shared_ptr<fw::Picture> Screen() {
-    auto pic = std::make_shared<fw::Picture>(width_, height_);
-    Paint(DefaultRootWindow(display_), 0, 0, *pic);
-    return pic;
+  // A key with a modifier held (XK_Alt_L, XK_e).
+  void KeyWith(KeySym modifier, KeySym key) {
+    const KeyCode mod = XKeysymToKeycode(display_, modifier), code = XKeysymToKeycode(display_, key);
+    XTestFakeKeyEvent(display_, mod, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XTestFakeKeyEvent(display_, mod, False, CurrentTime);
+    XFlush(display_);
+    Pause(150);
   }
-  // A part of the screen, in screen coordinates.
+
+  // The window the window manager has made active (its client), or 0.
+  Window ActiveWindow() {
+    auto value = Property(DefaultRootWindow(display_), XInternAtom(display_, "_NET_ACTIVE_WINDOW", False));
+    if (!value || value->size() < sizeof(long)) return 0;
+    Window w = 0;
+    std::memcpy(&w, value->data(), sizeof(long));
+    return w;
+  }
+
+  // What the program told the window manager the window is
+  // ("_NET_WM_WINDOW_TYPE_DIALOG", ...), first the one it prefers.
+  std::vector<std::string> WindowTypes(Window w) {
+    std::vector<std::string> names;
+    auto value = Property(w, XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False));
+    if (!value) return names;
+    for (size_t i = 0; i + sizeof(long) <= value->size(); i += sizeof(long)) {
+      Atom a = 0;
+      std::memcpy(&a, value->data() + i, sizeof(long));
+      if (char* name = XGetAtomName(display_, a)) {
+        names.emplace_back(name);
+        XFree(name);
+      }
+    }
+    return names;
+  }
+
+  // The screen as it shows now: each window read back where it lies, bottom to top.
+  // (Read window by window: xwd -root, which reads by visual, shows a window
+  // mapped over another black although the screen shows it painted.)
+  std::shared_ptr<fw::Picture> Screen() { return Part(0, 0, width_, height_); }
+  // A part of the screen, in screen coordinates: only what lies in it is read.
   std::shared_ptr<fw::Picture> Part(int x, int y, int w, int h) {
-    auto all = Screen();
     auto part = std::make_shared<fw::Picture>(w, h);
-    for (int j = 0; j < h; ++j)
-      for (int i = 0; i < w; ++i) part->RGBSurface().SetPixel(i, j, all->RGBSurface().Pixel(x + i, y + j));
+    Paint(DefaultRootWindow(display_), 0, 0, *part, x, y);
     return part;
   }
 
@@ -254,7 +288,9 @@ class XSession {
       if (data) XFree(data);
       return std::nullopt;
     }
-    std::string value(reinterpret_cast<char*>(data), count * static_cast<unsigned long>(format / 8));
+    // Xlib hands 32-bit items over as longs.
+    const unsigned long itemSize = format == 32 ? sizeof(long) : static_cast<unsigned long>(format / 8);
+    std::string value(reinterpret_cast<char*>(data), count * itemSize);
     XFree(data);
     return value;
   }
@@ -278,17 +314,18 @@ class XSession {
     return found;
   }
 
-  // Reads w and everything shown above it into pic, w's corner at (x, y).
-  void Paint(Window w, int x, int y, fw::Picture& pic) {
+  // Reads w and everything shown above it into pic, w's corner at (x, y) on
+  // the screen and pic's at (left, top): only the part of w that pic covers.
+  void Paint(Window w, int x, int y, fw::Picture& pic, int left, int top) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(display_, w, &a) || a.map_state != IsViewable) return;
-    if (XImage* img = XGetImage(display_, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap)) {
-      for (int j = 0; j < a.height; ++j)
-        for (int i = 0; i < a.width; ++i) {
-          const int px = x + i, py = y + j;
-          if (px < 0 || py < 0 || px >= width_ || py >= height_) continue;
-          pic.RGBSurface().SetPixel(px, py, static_cast<fw::Color>(XGetPixel(img, i, j) & 0xFFFFFF));
-        }
+    const int x0 = std::max({x, left, 0}), y0 = std::max({y, top, 0});
+    const int x1 = std::min({x + a.width, left + pic.Width(), width_}), y1 = std::min({y + a.height, top + pic.Height(), height_});
+    if (x0 >= x1 || y0 >= y1) return;  // nor its children, which it clips
+    if (XImage* img = XGetImage(display_, w, x0 - x, y0 - y, x1 - x0, y1 - y0, AllPlanes, ZPixmap)) {
+      for (int j = 0; j < y1 - y0; ++j)
+        for (int i = 0; i < x1 - x0; ++i)
+          pic.RGBSurface().SetPixel(x0 - left + i, y0 - top + j, static_cast<fw::Color>(XGetPixel(img, i, j) & 0xFFFFFF));
       XDestroyImage(img);
     }
     Window root, parent, *kids = nullptr;
@@ -296,7 +333,8 @@ class XSession {
     if (XQueryTree(display_, w, &root, &parent, &kids, &n))
       for (unsigned i = 0; i < n; ++i) {
         XWindowAttributes ka;
-        if (XGetWindowAttributes(display_, kids[i], &ka)) Paint(kids[i], x + ka.x + ka.border_width, y + ka.y + ka.border_width, pic);
+        if (XGetWindowAttributes(display_, kids[i], &ka))
+          Paint(kids[i], x + ka.x + ka.border_width, y + ka.y + ka.border_width, pic, left, top);
       }
     if (kids) XFree(kids);
   }

@@ -49,6 +49,39 @@ TEST_F(ControlsTest, BaseKeepsGeometryStateAndHelpTag) {
   EXPECT_EQ(l.Text(), "Locating iPod...");
 }
 
+// The longest run of dark pixels in one row.
+int LongestDarkRun(const fw::Picture& p) {
+  int best = 0;
+  for (int y = 0; y < p.Height(); ++y)
+    for (int x = 0, run = 0; x < p.Width(); ++x) {
+      run = pixeltest::Dark(p.RGBSurface().Pixel(x, y)) ? run + 1 : 0;
+      best = std::max(best, run);
+    }
+  return best;
+}
+
+TEST_F(ControlsTest, LabelsDrawUnderlinedAndItalicText) {
+  fw::Label plain(win, 10, 10, 200, 24, "Kestrova Photo 1.0");
+  fw::Label underlined(win, 10, 40, 200, 24, "Kestrova Photo 1.0");
+  fw::Label italic(win, 10, 70, 200, 24, "Kestrova Photo 1.0");
+  for (fw::Label* l : {&plain, &underlined, &italic}) l->SetTextSize(14);
+  underlined.SetUnderline(true);
+  italic.SetItalic(true);
+  auto p = plain.Grab(), u = underlined.Grab(), i = italic.Grab();
+  const pixeltest::Box text = pixeltest::Bounds(*p, pixeltest::Dark);
+  ASSERT_FALSE(text.Empty());
+  // A line under the whole text, where the plain text has no long stroke.
+  EXPECT_GE(LongestDarkRun(*u), (text.right - text.left) * 9 / 10);
+  EXPECT_LT(LongestDarkRun(*p), (text.right - text.left) / 3);
+  // Slanted: the same letters, drawn otherwise.
+  int differing = 0;
+  for (int y = 0; y < p->Height(); ++y)
+    for (int x = 0; x < p->Width(); ++x)
+      differing += pixeltest::Dark(p->RGBSurface().Pixel(x, y)) != pixeltest::Dark(i->RGBSurface().Pixel(x, y));
+  EXPECT_GT(differing, 50);
+  EXPECT_LT(LongestDarkRun(*i), (text.right - text.left) / 3);
+}
+
 TEST_F(ControlsTest, PushButtonActsOnlyWhenEnabled) {
   fw::PushButton b(win, 409, 76, 69, 20, "Cancel");
   int pushed = 0;

@@ -8,6 +8,9 @@
 #include "framework/CheckBox.h"
 #include "framework/ScrollBar.h"
 #include "framework/DialogScript.h"
+#include "framework/FileDialogs.h"
+#include "framework/FolderItem.h"
+#include "framework/MsgBox.h"
 #include "framework/Graphics.h"
 #include "framework/Picture.h"
 #include "framework/MenuBar.h"
@@ -483,3 +486,82 @@ TEST(WindowTest, WindowCountCountsOpenWindows) {
 }
 
 }  // namespace
+
+// The window a user came back to is the active one again, however its box,
+// sheet or chooser went: also when the box was gone before the window
+// system reported its activation (shown and closed at once).
+class ActiveProbe : public fw::Window {
+ public:
+  bool active = false;
+
+ protected:
+  void Event_Activate() override { active = true; }
+  void Event_Deactivate() override { active = false; }
+};
+
+void LetTheWindowSystemSettle() {
+  for (int i = 0; i < 10; ++i) fw::Thread::Sleep(20);
+}
+
+TEST(WindowTest, TheWindowBehindIsActiveAgainAfterItsBoxSheetOrChooserGoes) {
+  fw::testing::DialogScript::Uninstall();  // the real box and chooser
+  struct Case {
+    const char* what;
+    std::function<void(ActiveProbe&, std::unique_ptr<fw::Window>&)> show;
+  } cases[] = {
+      {"a sheet closed by its button",
+       [](ActiveProbe& main, std::unique_ptr<fw::Window>&) {
+         fw::Window sheet;
+         sheet.SetFrame(fw::WindowFrame::Sheet);
+         sheet.ShowModalWithin(main);
+         LetTheWindowSystemSettle();
+         EXPECT_FALSE(main.active) << "the sheet did not take the activation";
+         sheet.Close();
+       }},
+      {"a sheet shown and closed at once",
+       [](ActiveProbe& main, std::unique_ptr<fw::Window>& sheet) {
+         // Closed, and still there when its activation is reported.
+         sheet = std::make_unique<fw::Window>();
+         sheet->SetFrame(fw::WindowFrame::Sheet);
+         sheet->ShowModalWithin(main);
+         sheet->Close();
+       }},
+      {"a message box",
+       [](ActiveProbe& main, std::unique_ptr<fw::Window>&) {
+         bool shown = false;
+         fw::testing::InspectNextRealBox([&](const fw::testing::RealBox&) {
+           LetTheWindowSystemSettle();
+           shown = true;
+           EXPECT_FALSE(main.active) << "the box did not take the activation";
+         });
+         fw::MsgBox("Done.");
+         EXPECT_TRUE(shown);
+       }},
+      {"a folder chooser cancelled",
+       [](ActiveProbe& main, std::unique_ptr<fw::Window>&) {
+         fw::Timer cancel;
+         bool dismissed = false;
+         cancel.Action = [&] {
+           EXPECT_FALSE(main.active) << "the chooser did not take the activation";
+           dismissed = fw::testing::DismissActiveModal();
+         };
+         cancel.SetPeriod(200);
+         cancel.SetMode(fw::Timer::ModeSingle);
+         EXPECT_EQ(fw::SelectFolder("Choose"), nullptr);
+         EXPECT_TRUE(dismissed);
+       }},
+  };
+  for (const Case& c : cases) {
+    ActiveProbe main;
+    std::unique_ptr<fw::Window> kept;
+    main.Open();
+    fw::testing::Activate(main);
+    LetTheWindowSystemSettle();
+    ASSERT_TRUE(main.active);
+    c.show(main, kept);
+    LetTheWindowSystemSettle();
+    EXPECT_TRUE(main.active) << c.what;
+    main.Close();
+  }
+  fw::testing::DialogScript::Install();
+}

@@ -85,6 +85,15 @@ TEST_F(TroubleshootingWindowTest, WindowAndControls) {
   EXPECT_EQ(w.StaticText3.Top(), 451);
 }
 
+// Its close box closes it, as OK does.
+TEST_F(TroubleshootingWindowTest, TheCloseBoxClosesIt) {
+  TroubleshootingWindow& w = TroubleshootingWindow::Instance();
+  EXPECT_TRUE(fw::testing::HasCloseBox(w));
+  fw::testing::UserCloses(w);
+  fw::Thread::Sleep(1);
+  EXPECT_FALSE(TroubleshootingWindow::Exists());
+}
+
 TEST_F(TroubleshootingWindowTest, NoReadMeLeavesTheLoadingTextAndOpenReadMeDoesNothing) {
   TroubleshootingWindow& w = TroubleshootingWindow::Instance();
   EXPECT_EQ(w.readMef, nullptr);
@@ -148,6 +157,20 @@ TEST_F(TroubleshootingWindowTest, OpenReadMeThatTheDesktopRefusesSaysWhereTheFil
             (std::vector<std::string>{dir + "/resources/ReadMe.rtf", "The ReadMe could not be opened. It is the file:\r\r" +
                                                                          dir + "/resources/ReadMe.rtf"}));
   EXPECT_TRUE(TroubleshootingWindow::Exists());
+}
+
+// The desktop's opener started and then found nothing to open it with: the
+// window had closed, and the box still says where the file is.
+TEST_F(TroubleshootingWindowTest, OpenReadMeRefusedSoonAfterSaysWhereTheFileIs) {
+  fixtures::WriteFile(dir + "/resources/ReadMe.rtf", kTinyRtf);
+  TroubleshootingWindow& w = TroubleshootingWindow::Instance();
+  DialogScript::RefuseNextHandOffsLater(1);
+  w.OpenReadmeButton.Push();
+  EXPECT_FALSE(TroubleshootingWindow::Exists());
+  for (int i = 0; i < 10 && DialogScript::Messages().size() < 2; ++i) fw::Thread::Sleep(20);
+  EXPECT_EQ(DialogScript::Messages(),
+            (std::vector<std::string>{dir + "/resources/ReadMe.rtf", "The ReadMe could not be opened. It is the file:\r\r" +
+                                                                         dir + "/resources/ReadMe.rtf"}));
 }
 
 TEST_F(TroubleshootingWindowTest, ReopeningReadsTheReadMeAgain) {

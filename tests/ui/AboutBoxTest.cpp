@@ -3,18 +3,36 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "app/App.h"
 #include "framework/DialogScript.h"
 #include "framework/FolderItem.h"
+#include "framework/Label.h"
 #include "framework/Picture.h"
 #include "framework/Thread.h"
 #include "framework/Window.h"
 #include "library/Module1.h"
 
 namespace {
+
+// A row of dark pixels as wide as most of the text: the underline.
+bool HasLineUnderItsText(const fw::Picture& p) {
+  int left = p.Width(), right = -1, longest = 0;
+  auto dark = [&](int x, int y) {
+    const fw::Color c = p.RGBSurface().Pixel(x, y);
+    return fw::Red(c) < 128 && fw::Green(c) < 128 && fw::Blue(c) < 128;
+  };
+  for (int y = 0; y < p.Height(); ++y)
+    for (int x = 0, run = 0; x < p.Width(); ++x) {
+      run = dark(x, y) ? run + 1 : 0;
+      longest = std::max(longest, run);
+      if (dark(x, y)) left = std::min(left, x), right = std::max(right, x);
+    }
+  return right > left && longest >= (right - left) * 8 / 10;
+}
 
 class AboutBoxTest : public ::testing::Test {
  protected:
@@ -50,6 +68,11 @@ TEST_F(AboutBoxTest, ShowsNameVersionDateAndMaker) {
   EXPECT_EQ(date.find(':', std::string("Version date:").size()), std::string::npos);
   EXPECT_EQ(w.StaticText2.Text(), "https://" + Module1::MakerWebHost() + "/");
   EXPECT_FALSE(w.StaticText4.Text().empty());
+  // The name and the version are underlined, the date and the maker's lines not.
+  for (fw::Label* l : {&w.StaticText1, &w.VersionNumber, &w.BuildDateStatic, &w.StaticText4}) {
+    const bool underlined = l == &w.StaticText1 || l == &w.VersionNumber;
+    EXPECT_EQ(HasLineUnderItsText(*l->Grab()), underlined) << l->Text();
+  }
 
   fw::testing::DialogScript::PushWindowAction([](fw::Window& shown) {
     fw::testing::Activate(shown);

@@ -87,6 +87,30 @@ TEST_F(DeviceWindowsTest, FirstAppendOpensTheLogWithTheMessage) {
   EXPECT_EQ(Log(), "Waiting for MobileDevice... ");
 }
 
+// The log opens while the main window opens: beside it, not under it.
+TEST_F(DeviceWindowsTest, TheLogOpensBesideTheMainWindow) {
+  struct Case {
+    int mainLeft, mainWidth, screenWidth, left;
+  } cases[] = {
+      {40, 689, 1280, 739},  // room beside it
+      {40, 689, 1024, 714},  // at the screen's right edge, the main window's edge under it
+      {0, 689, 250, 0},      // a screen narrower than the log
+  };
+  for (const Case& c : cases) {
+    const auto [left, top] = BufferWindow::PlaceBeside(c.mainLeft, 60, c.mainWidth, c.screenWidth);
+    EXPECT_EQ(left, c.left) << c.screenWidth;
+    EXPECT_EQ(top, 60);
+  }
+  MainWindow& main = MainWindow::Instance();
+  windows->AppendToLog("Waiting for MobileDevice... ");
+  BufferWindow& log = BufferWindow::Instance();
+  const auto [left, top] =
+      BufferWindow::PlaceBeside(main.Left(), main.Top(), main.Width(), fw::Window::ScreenAvailableWidth(0));
+  EXPECT_EQ(log.Left(), left);
+  EXPECT_EQ(log.Top(), top);
+  EXPECT_GT(log.Left(), main.Left());
+}
+
 TEST_F(DeviceWindowsTest, BothFormsAppendInOrderAndKeepTheLineEnds) {
   // Each carriage return ends one line; the field reads its line ends back
   // as "\n". A message without one goes on on the same line.

@@ -117,6 +117,13 @@ TEST_F(MainWindowMenusTest, EveryHandlerReturnsFalse) {
   EXPECT_FALSE(w._HelpOpenReadMe_Action());
 }
 
+// The desktop refuses the next hand-off at once, or once its opener has looked.
+void RefuseTheNextHandOff(bool later) {
+  fw::testing::DialogScript::Clear();
+  if (later) fw::testing::DialogScript::RefuseNextHandOffsLater(1);
+  else fw::testing::DialogScript::RefuseNextHandOffs(1);
+}
+
 TEST_F(MainWindowMenusTest, WebSiteItemOpensTheSiteInTheBrowser) {
   MainWindow& w = MainWindow::Instance();
   ASSERT_TRUE(fw::testing::PickMenuItem(w, "HelpVisitTolvane"));
@@ -125,14 +132,18 @@ TEST_F(MainWindowMenusTest, WebSiteItemOpensTheSiteInTheBrowser) {
   EXPECT_EQ(fw::testing::DialogScript::Shown()[0].kind, "showurl");
   EXPECT_EQ(fw::testing::DialogScript::Shown()[0].message, "https://www.kestrova-photo.example/");
 
-  // A desktop with no browser: a box gives the address.
-  fw::testing::DialogScript::Clear();
-  fw::testing::DialogScript::RefuseNextHandOffs(1);
-  w._HelpVisitTolvane_Action();
-  EXPECT_EQ(fw::testing::DialogScript::Messages(),
-            (std::vector<std::string>{"https://www.kestrova-photo.example/",
-                                      "The web site could not be opened. It can be found at:\r\r"
-                                      "https://www.kestrova-photo.example/"}));
+  // A desktop with no browser, refusing at once or once its opener has
+  // looked: a box gives the address.
+  for (bool later : {false, true}) {
+    RefuseTheNextHandOff(later);
+    w._HelpVisitTolvane_Action();
+    fw::Thread::Sleep(100);  // the event loop, where a later refusal comes
+    EXPECT_EQ(fw::testing::DialogScript::Messages(),
+              (std::vector<std::string>{"https://www.kestrova-photo.example/",
+                                        "The web site could not be opened. It can be found at:\r\r"
+                                        "https://www.kestrova-photo.example/"}))
+        << (later ? "refused later" : "refused at once");
+  }
 }
 
 TEST_F(MainWindowMenusTest, ReadMeIsOpenedFromBesideTheProgramThenFromItsResources) {
@@ -160,14 +171,18 @@ TEST_F(MainWindowMenusTest, ReadMeIsOpenedFromBesideTheProgramThenFromItsResourc
     EXPECT_EQ(fw::testing::DialogScript::Shown()[0].kind, c.kind);
     EXPECT_EQ(fw::testing::DialogScript::Shown()[0].message, c.message);
   }
-  // Nothing on the desktop opens it: a box gives the file's place.
+  // Nothing on the desktop opens it, at once or once its opener has looked:
+  // a box gives the file's place.
   Touch(appDir + "/ReadMe.rtf");
-  fw::testing::DialogScript::Clear();
-  fw::testing::DialogScript::RefuseNextHandOffs(1);
-  w._HelpOpenReadMe_Action();
-  EXPECT_EQ(fw::testing::DialogScript::Messages(),
-            (std::vector<std::string>{appDir + "/ReadMe.rtf",
-                                      "The ReadMe could not be opened. It is the file:\r\r" + appDir + "/ReadMe.rtf"}));
+  for (bool later : {false, true}) {
+    RefuseTheNextHandOff(later);
+    w._HelpOpenReadMe_Action();
+    fw::Thread::Sleep(100);  // the event loop, where a later refusal comes
+    EXPECT_EQ(fw::testing::DialogScript::Messages(),
+              (std::vector<std::string>{appDir + "/ReadMe.rtf", "The ReadMe could not be opened. It is the file:\r\r" +
+                                                                    appDir + "/ReadMe.rtf"}))
+        << (later ? "refused later" : "refused at once");
+  }
 }
 
 TEST_F(MainWindowMenusTest, InstructionsItemShowsTheTroubleshootingWindow) {

@@ -331,10 +331,16 @@ TEST_F(SettingsWindowTest, CancelChangesNothing) {
   EXPECT_EQ(again.DestPopup.ListIndex(), 0);
 }
 
+// Return presses OK, the default button. Its Cancel is no cancel button:
+// Escape leaves the sheet open and the settings as they are.
 TEST_F(SettingsWindowTest, ReturnPressesOK) {
   SettingsWindow& w = Open();
   w.JPEGslider.SetValue(42);
   fw::testing::Activate(w);
+  fw::testing::KeyDown(w, "\x1b");
+  fw::Thread::Sleep(1);
+  ASSERT_TRUE(SettingsWindow::Exists());
+  EXPECT_NE(Module1::jpegQualityValue, 42);
   fw::testing::KeyDown(w, "\r");
   fw::Thread::Sleep(1);
   EXPECT_FALSE(SettingsWindow::Exists());

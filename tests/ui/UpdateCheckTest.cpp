@@ -11,6 +11,8 @@
 #include "app/App.h"
 #include "framework/DialogScript.h"
 #include "framework/FolderItem.h"
+#include "framework/Picture.h"
+#include "framework/RGBSurface.h"
 #include "framework/System.h"
 #include "framework/Thread.h"
 #include "framework/Timer.h"
@@ -241,6 +243,21 @@ TEST_F(NewVersionWindowTest, TriangleTogglesAHeightThatFitsTheFeatures) {
   EXPECT_GE(tall.StaticText4.Height(), 20 * 12);
 }
 
+// The question is set in italics: upright, the same text draws otherwise.
+TEST_F(NewVersionWindowTest, TheQuestionIsInItalics) {
+  NewVersionWindow& w = ShowSheet("");
+  auto shown = w.StaticText2.Grab();
+  w.StaticText2.SetItalic(false);
+  auto upright = w.StaticText2.Grab();
+  ASSERT_EQ(shown->Width(), upright->Width());
+  int differing = 0;
+  for (int y = 0; y < shown->Height(); ++y)
+    for (int x = 0; x < shown->Width(); ++x)
+      differing += shown->RGBSurface().Pixel(x, y) != upright->RGBSurface().Pixel(x, y);
+  EXPECT_GT(differing, 100);
+  w.Close();
+}
+
 TEST_F(NewVersionWindowTest, YesOpensThePageAndQuits) {
   NewVersionWindow& w = ShowSheet("");
   w.YesButton.Push();
@@ -275,6 +292,14 @@ TEST_F(NewVersionWindowTest, YesWhenTheDesktopCannotOpenThePageShowsItAndStays) 
 TEST_F(NewVersionWindowTest, AnyCloseStartsTheSearch) {
   // As the application's quit closes it.
   ShowSheet("").Close();
+  EXPECT_FALSE(NewVersionWindow::Exists());
+  EXPECT_TRUE(SearchOn());
+  // Its close box, as No.
+  MainWindow::Instance().FindiPodTimer.SetMode(fw::Timer::ModeOff);
+  NewVersionWindow& w = ShowSheet("");
+  EXPECT_TRUE(fw::testing::HasCloseBox(w));
+  fw::testing::UserCloses(w);
+  fw::Thread::Sleep(1);
   EXPECT_FALSE(NewVersionWindow::Exists());
   EXPECT_TRUE(SearchOn());
 }
