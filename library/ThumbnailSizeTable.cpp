@@ -204,3 +204,4 @@ fw::Ref<fw::Picture> ThumbnailSizeTable::BlackPicture() {
   return pic;
 }
 
+void ThumbnailSizeTable::ExpectThumbnails(int32_t count) { fw::Picture::ExpectPacked(count, kWidth, kHeight); }

@@ -454,4 +454,48 @@ TEST(NewUninitializedTest, PackedPicturesKeepTheirPixelsWhileTheirNeighboursCome
   EXPECT_EQ(Picture::NewUninitializedPacked(0, 41), nullptr);
 }
 
+// Pictures announced take memory for that many; blocks whose pictures have
+// all gone are taken again by the next ones. Whichever memory a picture
+// gets, it keeps its own pixels while the others come, go and are written.
+TEST(NewUninitializedTest, AnnouncedAndReusedPackedPicturesKeepTheirPixels) {
+  auto pattern = [](int i, int x, int y) { return static_cast<uint32_t>(i) * 2654435761u + y * 977u + x; };
+  auto fill = [&](Picture& p, int i) {
+    for (int y = 0; y < p.Height(); ++y) {
+      uint32_t* row = p.RGBSurface().Row(y);
+      for (int x = 0; x < p.Width(); ++x) row[x] = pattern(i, x, y);
+    }
+  };
+  auto holds = [&](const Picture& p, int i) {
+    for (int y = 0; y < p.Height(); ++y) {
+      const uint32_t* row = p.RGBSurface().Row(y);
+      for (int x = 0; x < p.Width(); ++x)
+        if (row[x] != pattern(i, x, y)) return false;
+    }
+    return true;
+  };
+  // A few announced, and one more than announced; then a library's worth
+  // (several blocks), all dropped and made again, with some of the first kept.
+  std::vector<fw::Ref<Picture>> few, many;
+  Picture::ExpectPacked(3, 50, 41);
+  for (int i = 0; i < 4; ++i) {
+    few.push_back(Picture::NewUninitializedPacked(50, 41));
+    ASSERT_NE(few.back(), nullptr);
+    fill(*few.back(), i);
+  }
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    many.clear();
+    Picture::ExpectPacked(1500, 50, 41);
+    for (int i = 0; i < 1500; ++i) {
+      many.push_back(Picture::NewUninitializedPacked(50, 41));
+      ASSERT_NE(many.back(), nullptr);
+      fill(*many.back(), 100 + round * 1500 + i);
+    }
+    Picture::ExpectPacked(0, 50, 41);
+    for (int i = 0; i < 1500; ++i) ASSERT_TRUE(holds(*many[i], 100 + round * 1500 + i)) << i;
+    few[round] = nullptr;
+  }
+  EXPECT_TRUE(holds(*few[3], 3));
+}
+
 }  // namespace
