@@ -1,5 +1,6 @@
 #include "framework/Picture.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <algorithm>
 #include <cstddef>
@@ -105,6 +106,14 @@ Ref<Picture> Picture::Open(const FolderItem& file) {
   QImage img = reader.read();
   if (img.isNull()) return nullptr;
   return internal::PictureFromImage(std::move(img));
+}
+
+void Picture::PrepareReaders() {
+  // A reader asked about bytes of no known kind asks every plug-in.
+  QByteArray none(16, '\0');
+  QBuffer buffer(&none);
+  QImageReader reader(&buffer);
+  (void)reader.canRead();
 }
 
 Ref<Picture> Picture::FromEncoded(const std::string& bytes) {

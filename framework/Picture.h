@@ -59,6 +59,9 @@ class Picture {
 
   // Reads a PNG or JPEG file; nil when the file is missing or no picture.
   static Ref<Picture> Open(const FolderItem& file);
+  // Makes the platform's picture readers ready now (their plug-ins loaded)
+  // rather than when the first picture or control needs one.
+  static void PrepareReaders();
   static Ref<Picture> FromEncoded(const std::string& bytes);
   // Writes PNG; false on failure.
   bool SaveAsPNG(const FolderItem& file) const;

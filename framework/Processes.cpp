@@ -195,7 +195,8 @@ class AheadFind {
 
   void Start(std::vector<std::string> names) {
     std::lock_guard<std::mutex> lock(mu_);
-    if (thread_.joinable()) return;
+    // One no stop took is given up: what it found may be old by now.
+    if (thread_.joinable()) thread_.join();
     names_ = std::move(names);
     thread_ = std::thread([this] { found_ = FindNamed(names_); });
   }

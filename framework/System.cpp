@@ -57,7 +57,10 @@ class AheadLoad {
 
   void Start(const std::string& path) {
     std::lock_guard<std::mutex> lock(mu_);
-    if (thread_.joinable() || handle_) return;
+    // One no bind took is given up.
+    if (thread_.joinable()) thread_.join();
+    if (handle_) ::dlclose(handle_);
+    handle_ = nullptr;
     path_ = path;
     thread_ = std::thread([this, path] {
       try {

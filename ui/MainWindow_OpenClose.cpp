@@ -189,7 +189,12 @@ void MainWindow::PrepareOpenAhead() {
   bool oldInterface = false, newInterface = false;
   CheckForFileFlag("useOldiPhoneInterface", oldInterface);
   CheckForFileFlag("useNewiPhoneInterface", newInterface);
-  if (!oldInterface || newInterface) MobileDeviceLibrary::LoadAhead();
+  if (!oldInterface || newInterface) {
+    // The window's first controls load the picture readers' plug-ins: loaded
+    // first, they do not wait for the library's load, nor it for them.
+    fw::Picture::PrepareReaders();
+    MobileDeviceLibrary::LoadAhead();
+  }
 }
 
 bool MainWindow::locateMobileDeviceFramework() {
