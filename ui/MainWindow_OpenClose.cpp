@@ -6,6 +6,7 @@
 #include "framework/Application.h"
 #include "framework/FolderItem.h"
 #include "framework/MsgBox.h"
+#include "framework/Picture.h"
 #include "framework/System.h"
 #include "framework/Timer.h"
 #include "library/MobileDeviceState.h"
