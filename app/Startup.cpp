@@ -14,6 +14,8 @@ std::unique_ptr<App> gAppObject;
 namespace Startup {
 
 void Run() {
+  // What the open step waits for longest is got ready while the window is built.
+  MainWindow::PrepareOpenAhead();
   FileTypes1::Init();
   gAppObject = std::make_unique<App>();
   gAppObject->Event_Open();

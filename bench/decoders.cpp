@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/Color.h"
+#include "framework/CpuFeatures.h"
 #include "framework/FolderItem.h"
 #include "framework/Jpeg.h"
 #include "framework/MemoryBlock.h"
@@ -160,8 +161,30 @@ void BM_JpegTurboDecompress(benchmark::State& state) {
   Finish(state, 640 * 480);
 }
 
+// An iOS device's 120 x 120 thumbnail scaled into a 50 x 41 one (and the
+// 41 x 41 square), at a kernel level (0 portable, 1 SSE2, 2 AVX2, 3 AVX-512;
+// a level the machine lacks runs its best).
+void BM_ScaleThumbnail(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  fw::SimdCeiling ceiling(static_cast<fw::SimdLevel>(state.range(2)));
+  auto src = fw::Picture::NewUninitialized(120, 120);
+  uint32_t s = 7;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 120; ++x) {
+      s = s * 1664525u + 1013904223u;
+      src->RGBSurface().Row(y)[x] = 0xFF000000u | (s >> 8);
+    }
+  auto dst = fw::Picture::NewUninitialized(50, 41);
+  for (auto _ : state) {
+    if (!src->ScaleInto(*dst, 0, 0, w, h)) state.SkipWithError("not scaled");
+    benchmark::DoNotOptimize(dst->RGBSurface().Row(0));
+  }
+  Finish(state, int64_t(w) * h);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ScaleThumbnail)->ArgNames({"w", "h", "level"})->ArgsProduct({{50}, {41}, {0, 1, 2}})->Args({41, 41, 2});
 BENCHMARK(BM_Memcpy)->Args({320, 240})->Args({220, 176})->Args({640, 480})->Args({720, 480})->UseRealTime();
 BENCHMARK(BM_NewPicture)->Args({320, 240})->Args({720, 480})->UseRealTime();
 BENCHMARK(BM_RGB<&Module1::DrawRGB565, 2, true>)->Name("DrawRGB565/LE")->Args({320, 240})->UseRealTime();

@@ -9,6 +9,11 @@
 //                       new process; each process times itself, from before the
 //                       database is opened to the last thumbnail, so its start
 //                       and the platform's are not counted
+//   BM_FreshFloorPictures  the floor, and then the memory of the thumbnails the
+//                       load makes (50 x 41 pixels each, in huge pages as the
+//                       load takes it) written once: memory new to a process
+//                       costs more than reading the files, and no load can
+//                       make its thumbnails without it
 // Each runs in 15 processes, one after the other, and gives their median:
 // what memory new to a process costs varies much from one to the next.
 // Then the same in this process, over and over, on a heap the earlier runs
@@ -46,6 +51,7 @@
 #include "framework/Application.h"
 #include "framework/DialogScript.h"
 #include "framework/FolderItem.h"
+#include "framework/PageMemory.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "ui/BuildListThread.h"
@@ -160,6 +166,20 @@ void Fresh(benchmark::State& state, const char* mode) {
 
 void BM_FreshFloor(benchmark::State& state) { Fresh(state, "floor"); }
 void BM_FreshLoad(benchmark::State& state) { Fresh(state, "load"); }
+void BM_FreshFloorPictures(benchmark::State& state) { Fresh(state, "pictures"); }
+
+// The thumbnails' memory: a picture's bytes, on a line, for each photo,
+// in memory new to the process, written once.
+bool WritePictureMemory(int photos) {
+  const size_t each = (size_t{50} * 41 * 4 + 63) & ~size_t{63}, bytes = each * static_cast<size_t>(photos);
+  void* memory = fw::PageMemory::Allocate(bytes);
+  if (!memory) return false;
+  auto* p = static_cast<unsigned char*>(memory);
+  for (size_t at = 0; at < bytes; at += each) std::memset(p + at, 0x5A, size_t{50} * 41 * 4);
+  benchmark::DoNotOptimize(p);
+  fw::PageMemory::Release(memory, bytes);
+  return true;
+}
 
 // The child's side: one floor read or one load of the library in folder,
 // timed; 0 when it went well. "write" only writes such a library, so that a
@@ -176,10 +196,11 @@ int FreshChild(const std::vector<std::string>& args) {
     WriteLibrary(photos, folder);
     return 0;
   }
-  if (mode == "floor") {
+  if (mode == "floor" || mode == "pictures") {
     ChunkBuffer buffer;
     const auto start = std::chrono::steady_clock::now();
     if (ReadInChunks(FloorFiles(folder, true), buffer) <= 0) return 1;
+    if (mode == "pictures" && !WritePictureMemory(photos)) return 1;
     fresh::Report(fresh::MillisecondsSince(start));
     return 0;
   }
@@ -255,6 +276,10 @@ BENCHMARK(BM_FreshLoad)
     ->Arg(1000)->Arg(10000)->Arg(50000)
     ->UseManualTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshFloorPictures)
+    ->Arg(1000)->Arg(10000)->Arg(50000)
+    ->UseManualTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFloor)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFloorDatabase)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDatabase)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
@@ -276,14 +301,17 @@ std::string PerPhoto(double ms, int photos) { return ms > 0 ? Cell(ms * 1e3 / ph
 // The summary: the first load of a new process against its floor, then the
 // warm stages.
 void PrintSummary(const BestTimeReporter& times) {
-  std::printf("\nFirst load of a new process\n%8s %10s %10s %8s %10s\n", "photos", "floor", "load", "ratio",
-              "us/photo");
+  std::printf("\nFirst load of a new process\n%8s %10s %10s %8s %10s %12s %8s\n", "photos", "floor", "load", "ratio",
+              "us/photo", "+ pictures", "ratio");
   for (int photos : {1000, 10000, 50000}) {
     const double floor = times.Best("BM_FreshFloor", photos), load = times.Best("BM_FreshLoad", photos);
+    const double pictures = times.Best("BM_FreshFloorPictures", photos);
     if (floor < 0 && load < 0) continue;
-    std::printf("%8d %10s %10s %8s %10s\n", photos, Cell(floor).c_str(), Cell(load).c_str(),
-                Ratio(load, floor).c_str(), PerPhoto(load, photos).c_str());
+    std::printf("%8d %10s %10s %8s %10s %12s %8s\n", photos, Cell(floor).c_str(), Cell(load).c_str(),
+                Ratio(load, floor).c_str(), PerPhoto(load, photos).c_str(), Cell(pictures).c_str(),
+                Ratio(load, pictures).c_str());
   }
+  std::printf("(+ pictures: the floor and the thumbnails' memory new to the process, written once)\n");
   std::printf("\nIn this process, warm\n%8s %10s %10s %10s %10s %10s %8s %10s\n", "photos", "floor", "db floor",
               "database", "thumbs", "whole", "ratio", "us/photo");
   for (int photos : {1000, 10000, 50000}) {

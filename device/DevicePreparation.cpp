@@ -150,6 +150,8 @@ void KillProcess(const std::string& name) { fw::KillOrphanedProcesses(name, SIGQ
 
 void KillProcesses(const std::vector<std::string>& names) { fw::KillOrphanedProcesses(names, SIGQUIT); }
 
+void FindProcessesAhead(const std::vector<std::string>& names) { fw::FindProcessesAhead(names); }
+
 }  // namespace Module1
 
 namespace UnmountVolume {

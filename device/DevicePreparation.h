@@ -21,6 +21,9 @@ void ForceManualMode();
 void KillProcess(const std::string& name);
 // The same for each of these names, in one look at the running processes.
 void KillProcesses(const std::vector<std::string>& names);
+// Starts that look on a thread of its own, for the next KillProcesses of
+// the same names to signal what it finds.
+void FindProcessesAhead(const std::vector<std::string>& names);
 
 }  // namespace Module1
 

@@ -13,6 +13,8 @@ std::string MobileDeviceLibrary::Path() {
 
 bool MobileDeviceLibrary::Has(const char* name) { return fw::System::IsFunctionAvailable(name, Path()); }
 
+void MobileDeviceLibrary::LoadAhead() { fw::System::LoadLibraryAhead(Path()); }
+
 void* MobileDeviceLibrary::Lookup(const char* name) {
   const std::string path = Path();
   void* fn = fw::System::LoadFunction(name, path);

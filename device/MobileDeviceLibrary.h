@@ -13,6 +13,9 @@ class MobileDeviceLibrary {
   static std::string Path();
   // Whether the library is there and has the function.
   static bool Has(const char* name);
+  // Starts loading the library (and what it links) on a thread of its own,
+  // so that the first bind finds it loaded; nothing is bound.
+  static void LoadAhead();
   // The function, as type F; FunctionNotFoundException naming the function
   // and the library when it cannot be had.
   template <class F>

@@ -1,5 +1,6 @@
 #include "framework/Picture.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <algorithm>
 #include <cstddef>
@@ -94,9 +95,25 @@ Ref<Picture> Picture::Open(const FolderItem& file) {
   // The reader opens by name: a pipe or a device there would block it or never end.
   if (!file.IsFile()) return nullptr;
   QImageReader reader(internal::ToQ(file.NativePath()));
+  // A PNG file (each of the program's own pictures) goes to the built-in
+  // reader at once: finding its type would load every image plug-in first.
+  static constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+  if (QIODevice* device = reader.device(); device && device->open(QIODevice::ReadOnly) &&
+                                            device->peek(8) == QByteArray(kPngSignature, 8)) {
+    reader.setFormat("png");
+    reader.setAutoDetectImageFormat(false);
+  }
   QImage img = reader.read();
   if (img.isNull()) return nullptr;
   return internal::PictureFromImage(std::move(img));
+}
+
+void Picture::PrepareReaders() {
+  // A reader asked about bytes of no known kind asks every plug-in.
+  QByteArray none(16, '\0');
+  QBuffer buffer(&none);
+  QImageReader reader(&buffer);
+  (void)reader.canRead();
 }
 
 Ref<Picture> Picture::FromEncoded(const std::string& bytes) {

@@ -24,6 +24,9 @@ class Picture {
   // thumbnails): their pixels are packed side by side into large shared
   // blocks, each given back when the last of its pictures goes.
   static Ref<Picture> NewUninitializedPacked(int width, int height);
+  // Says that count packed pictures of width x height are coming, so that
+  // their blocks are sized for them; 0 takes it back.
+  static void ExpectPacked(int count, int width, int height);
   ~Picture();
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
@@ -56,6 +59,9 @@ class Picture {
 
   // Reads a PNG or JPEG file; nil when the file is missing or no picture.
   static Ref<Picture> Open(const FolderItem& file);
+  // Makes the platform's picture readers ready now (their plug-ins loaded)
+  // rather than when the first picture or control needs one.
+  static void PrepareReaders();
   static Ref<Picture> FromEncoded(const std::string& bytes);
   // Writes PNG; false on failure.
   bool SaveAsPNG(const FolderItem& file) const;

@@ -1,5 +1,7 @@
 #include "framework/PictureAllocator.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -21,11 +23,12 @@ namespace {
 // a decoder makes a frame and a scaled copy per photo, and handing that
 // memory back to the system only to fault fresh pages in again costs more
 // than the decoding.
-// The head of a block of packed pictures: how many hold it.
+// The head of a block of packed pictures: how many hold it, and its size.
 struct Block {
   std::atomic<int> pictures;
+  size_t bytes;
 };
-static_assert(sizeof(Block) <= 64, "a block's count fits its header");
+static_assert(sizeof(Block) <= 64, "a block's head fits its line");
 
 class PixelPool {
  public:
@@ -101,29 +104,40 @@ class PixelPool {
 // Small pictures made in numbers (a library's thumbnails, ten thousand and
 // more) side by side in blocks of one huge page: one fault per block
 // instead of one per page or two of pixels, no heap bookkeeping per picture,
-// and the block goes back to the system as a whole once its last picture goes.
+// and the block goes as a whole once its last picture goes. Told how many
+// pictures are coming, the last block is only as large as they need (a small
+// library takes no huge page). A huge block whose pictures have all gone is
+// kept for the next ones (a library loaded again), its pages left to the
+// system to take back when it needs them: memory new to a process costs far
+// more than writing over memory it has.
 class PackedPixels {
  public:
   static constexpr size_t kBlock = PageMemory::kHugePage;
-  static constexpr size_t kHeader = 64;  // the block's count, in front of its pictures
+  static constexpr size_t kHeader = 64;  // the block's head, in front of its pictures
+  static constexpr size_t kKept = 64;    // huge blocks kept at most (128 MiB)
 
   static PackedPixels& Get() {
     static PackedPixels* packed = new PackedPixels;  // never destroyed: a picture may outlive every static
     return *packed;
   }
 
+  static size_t Rounded(size_t bytes) { return (bytes + 63) & ~size_t(63); }
+
   // Pixels for bytes and the block they lie in, or null.
   uchar* Take(size_t bytes, Block** owner) {
-    bytes = (bytes + 63) & ~size_t(63);
+    bytes = Rounded(bytes);
     if (bytes > kBlock - kHeader) return nullptr;
     std::lock_guard<std::mutex> lock(mu_);
-    if (!current_ || used_ + bytes > kBlock) {
-      void* memory = PageMemory::Allocate(kBlock);
-      if (!memory) return nullptr;
-      if (current_) Drop(current_);  // no longer filled: only its pictures hold it
-      current_ = new (memory) Block{{1}};
+    if (!current_ || used_ + bytes > current_->bytes) {
+      // Announced pictures that fit in less take only what they need.
+      const size_t need = kHeader + std::max(expected_, bytes);
+      Block* block = NewBlock(expected_ > 0 && need < kBlock ? need : kBlock);
+      if (!block) return nullptr;
+      if (current_) DropLocked(current_);  // no longer filled: only its pictures hold it
+      current_ = block;
       used_ = kHeader;
     }
+    expected_ = expected_ > bytes ? expected_ - bytes : 0;
     current_->pictures.fetch_add(1, std::memory_order_relaxed);
     uchar* pixels = reinterpret_cast<uchar*>(current_) + used_;
     used_ += bytes;
@@ -131,18 +145,55 @@ class PackedPixels {
     return pixels;
   }
 
-  static void GiveBack(void* block) { Drop(static_cast<Block*>(block)); }
+  void Expect(size_t bytes) {
+    std::lock_guard<std::mutex> lock(mu_);
+    // The block being filled takes the first of them.
+    const size_t room = current_ ? current_->bytes - used_ : 0;
+    expected_ = bytes > room ? bytes - room : 0;
+  }
+
+  static void GiveBack(void* block) { Get().Drop(static_cast<Block*>(block)); }
 
  private:
-  static void Drop(Block* block) {
+  Block* NewBlock(size_t bytes) {
+    void* memory = nullptr;
+    if (bytes == kBlock && !kept_.empty()) {
+      memory = kept_.back();
+      kept_.pop_back();
+    } else {
+      bytes = bytes == kBlock ? kBlock : PageMemory::Capacity(bytes);
+      memory = PageMemory::Allocate(bytes);
+    }
+    return memory ? new (memory) Block{{1}, bytes} : nullptr;
+  }
+
+  void Drop(Block* block) {
     if (block->pictures.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    std::lock_guard<std::mutex> lock(mu_);
+    Release(block);
+  }
+
+  void DropLocked(Block* block) {
+    if (block->pictures.fetch_sub(1, std::memory_order_acq_rel) == 1) Release(block);
+  }
+
+  void Release(Block* block) {
+    const size_t bytes = block->bytes;
     block->~Block();
-    PageMemory::Release(block, kBlock);
+    if (bytes == kBlock && kept_.size() < kKept) {
+      // Its pages may go back to the system meanwhile; written again, they are ours.
+      ::madvise(block, kBlock, MADV_FREE);
+      kept_.push_back(block);
+      return;
+    }
+    PageMemory::Release(block, bytes);
   }
 
   std::mutex mu_;
   Block* current_ = nullptr;  // the block being filled, held once for that
   size_t used_ = 0;
+  size_t expected_ = 0;       // bytes the pictures announced and not yet made still need
+  std::vector<void*> kept_;   // huge blocks no picture holds
 };
 
 }  // namespace
@@ -182,6 +233,14 @@ Ref<Picture> Picture::NewUninitializedPacked(int width, int height) {
   QImage img = internal::NewPackedImage(width, height);
   if (img.isNull()) return nullptr;
   return internal::PictureFromImage(std::move(img));
+}
+
+void Picture::ExpectPacked(int count, int width, int height) {
+  if (count <= 0 || width <= 0 || height <= 0) {
+    PackedPixels::Get().Expect(0);
+    return;
+  }
+  PackedPixels::Get().Expect(size_t(count) * PackedPixels::Rounded(size_t(width) * size_t(height) * 4));
 }
 
 Ref<Picture> Picture::NewUninitialized(int width, int height) {

@@ -396,8 +396,11 @@ KP_TARGET_AVX512 bool HorizontalAvx512(const Rows& r, const BlockPlan& p, int ta
   return _mm512_cmpneq_epi32_mask(_mm512_and_si512(seen, alpha), alpha) == 0;
 }
 
+// kTaps taps, or taps when kTaps is 0.
+template <int kTaps>
 KP_TARGET_AVX2 bool VerticalAvx2(const uint32_t* top, ptrdiff_t stride, const uint16_t* w, int taps, uint32_t* dst,
                                  int width) {
+  if constexpr (kTaps > 0) taps = kTaps;
   __m256i wk[kNarrowTaps];
   for (int k = 0; k < taps; ++k) wk[k] = _mm256_set1_epi16(static_cast<short>(w[k]));
   const __m256i hi = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u)), half = _mm256_set1_epi16(64);
@@ -405,7 +408,8 @@ KP_TARGET_AVX2 bool VerticalAvx2(const uint32_t* top, ptrdiff_t stride, const ui
   int x = 0;
   for (; x + 8 <= width; x += 8) {
     __m256i e = half, o = half;
-    for (int k = 0; k < taps; ++k) {
+#pragma GCC unroll 4
+    for (int k = 0; k < (kTaps > 0 ? kTaps : taps); ++k) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + k * stride + x));
       seen = _mm256_and_si256(seen, v);
       e = _mm256_add_epi16(e, _mm256_mulhi_epu16(_mm256_slli_epi16(v, 8), wk[k]));
@@ -418,6 +422,82 @@ KP_TARGET_AVX2 bool VerticalAvx2(const uint32_t* top, ptrdiff_t stride, const ui
   for (; x < width; ++x) dst[x] = MixNarrow(top + x, stride, w, taps, &all);
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(kAlpha));
   return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(seen, alpha), alpha)) == -1 && (all & kAlpha) == kAlpha;
+}
+
+// Four taps per destination pixel (a thumbnail's 120 to 50 or 41): they are
+// four neighbouring source pixels, one 16-byte load, and two destination
+// pixels share a vector, one in each half. The block kernels would leave
+// half their lanes empty here.
+struct QuadPlan {
+  std::vector<int32_t> first;     // per destination pixel of each group of four, as AxisTaps
+  std::vector<uint16_t> weights;  // per group: 64 weights, as MakeQuadPlan lays them out
+  int dw = 0;
+};
+
+// The weights of destination pixels x .. x + 3 as the kernel multiplies
+// them: the pairs (x, x + 2) then (x + 1, x + 3), each as a vector of taps
+// 0 and 1 and a vector of taps 2 and 3, the first pixel's half low.
+bool MakeQuadPlan(const AxisTaps& t, int sw, QuadPlan* plan) {
+  const int dw = static_cast<int>(t.first.size());
+  if (t.taps != 4 || dw < 4) return false;
+  plan->dw = dw;
+  const int groups = (dw + 3) / 4;
+  plan->first.resize(size_t(groups) * 4);
+  plan->weights.assign(size_t(groups) * 64, 0);
+  for (int g = 0; g < groups; ++g) {
+    // The last group ends at the last pixel: it writes some again, alike.
+    const int x0 = std::min(g * 4, dw - 4);
+    for (int j = 0; j < 4; ++j) {
+      const int x = x0 + j;
+      if (t.first[x] + 4 > sw) return false;
+      plan->first[size_t(g) * 4 + j] = t.first[x];
+      // Pixel x's place: pair j % 2 (x, x + 2 first), half j / 2.
+      uint16_t* w = &plan->weights[size_t(g) * 64 + size_t(j % 2) * 32 + size_t(j / 2) * 8];
+      for (int k = 0; k < 4; ++k) {
+        const uint16_t wk = t.weights[size_t(x) * 4 + k];
+        // Vector 0 holds taps 0 and 1, vector 1 taps 2 and 3; four channels each.
+        for (int c = 0; c < 4; ++c) w[(k / 2) * 16 + (k % 2) * 4 + c] = wk;
+      }
+    }
+  }
+  return true;
+}
+
+// Two destination pixels, from the four source pixels at a and at b: the
+// weighted taps 0 + 2 and 1 + 3 of each, a's in the low half.
+KP_TARGET_AVX2 inline __attribute__((always_inline)) __m256i QuadPair(const uint32_t* src, int32_t a, int32_t b,
+                                                                      const uint16_t* w, __m256i* seen) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i v = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + b)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + a)));
+  *seen = _mm256_and_si256(*seen, v);
+  // Taps 0 and 1, then 2 and 3, as c << 8 in 16-bit lanes.
+  const __m256i lo =
+      _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, v), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)));
+  const __m256i hi =
+      _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, v), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16)));
+  return _mm256_add_epi16(lo, hi);
+}
+
+// One row; true when every source pixel it reads is opaque.
+KP_TARGET_AVX2 bool HorizontalQuadAvx2(const uint32_t* src, uint32_t* dst, const QuadPlan& p) {
+  const __m256i half = _mm256_set1_epi16(64);
+  __m256i seen = _mm256_set1_epi32(-1);
+  const int groups = static_cast<int>(p.first.size() / 4);
+  const int32_t* first = p.first.data();
+  const uint16_t* weight = p.weights.data();
+  for (int g = 0; g < groups; ++g, first += 4, weight += 64) {
+    const __m256i a = QuadPair(src, first[0], first[2], weight, &seen);       // x, x + 2
+    const __m256i b = QuadPair(src, first[1], first[3], weight + 32, &seen);  // x + 1, x + 3
+    // Each half's two taps sums side by side, added: x, x + 1 | x + 2, x + 3.
+    __m256i sum = _mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
+    sum = _mm256_srli_epi16(_mm256_add_epi16(sum, half), 7);
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(sum, sum), 0x08);
+    const int x = std::min(g * 4, p.dw - 4);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm256_castsi256_si128(packed));
+  }
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(kAlpha));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(seen, alpha), alpha)) == -1;
 }
 #endif
 
@@ -441,6 +521,8 @@ class Resampler {
       plan_ = BlockPlan();
       if (kernels_ >= SimdLevel::kAvx2 && MakeBlockPlan(h_, sw, 8, &plan_)) return;
       plan_ = BlockPlan();
+      if (kernels_ >= SimdLevel::kAvx2 && MakeQuadPlan(h_, sw, &quad_)) return;
+      quad_ = QuadPlan();
     }
 #endif
 #if defined(KP_SCALE_SSE2)
@@ -529,6 +611,11 @@ class Resampler {
         default: return two ? HorizontalAvx2<0, true>(r, plan_, h_.taps) : HorizontalAvx2<0, false>(r, plan_, h_.taps);
       }
     }
+    if (quad_.dw > 0) {
+      bool opaque = true;
+      for (int i = 0; i < rows; ++i) opaque &= HorizontalQuadAvx2(src + i * srcStride, dst + i * dstStride, quad_);
+      return opaque;
+    }
 #endif
     bool opaque = true;
     for (int i = 0; i < rows; ++i) opaque &= HorizontalRow(src + i * srcStride, dst + i * dstStride);
@@ -553,7 +640,14 @@ class Resampler {
     const bool narrow = v_.taps <= kNarrowTaps;
     if (narrow) {
 #if defined(KP_SCALE_WIDE)
-      if (kernels_ >= SimdLevel::kAvx2) return VerticalAvx2(top, stride, w, v_.taps, dst, width);
+      if (kernels_ >= SimdLevel::kAvx2) {
+        switch (v_.taps) {
+          case 2: return VerticalAvx2<2>(top, stride, w, 2, dst, width);
+          case 3: return VerticalAvx2<3>(top, stride, w, 3, dst, width);
+          case 4: return VerticalAvx2<4>(top, stride, w, 4, dst, width);
+          default: return VerticalAvx2<0>(top, stride, w, v_.taps, dst, width);
+        }
+      }
 #endif
 #if defined(KP_SCALE_SSE2)
       if (kernels_ >= SimdLevel::kSse2) return VerticalSse2(top, stride, w, v_.taps, dst, width);
@@ -569,6 +663,9 @@ class Resampler {
   SimdLevel kernels_;
   AxisTaps h_, v_;
   BlockPlan plan_;
+#if defined(KP_SCALE_WIDE)
+  QuadPlan quad_;
+#endif
 #if defined(KP_SCALE_SSE2)
   std::vector<PairWeights> pairWeights_;
 #endif

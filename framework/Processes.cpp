@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fw {
@@ -145,14 +147,26 @@ static bool Orphaned(const ProcessStatus& status) {
   return comm == "systemd" || comm == "init";
 }
 
-static int Kill(std::vector<std::string> exactNames, int signal, bool orphansOnly) {
+namespace {
+
+std::vector<std::string> UsableNames(std::vector<std::string> exactNames) {
   std::erase_if(exactNames, [](const std::string& n) { return n.empty() || n.find('/') != std::string::npos; });
-  if (exactNames.empty()) return 0;
+  return exactNames;
+}
+
+// A process of one of the names, as the look through /proc found it.
+struct Named {
+  pid_t pid;
+  size_t name;  // its index in the names
+};
+
+// The processes other than this one that have one of the names now.
+std::vector<Named> FindNamed(const std::vector<std::string>& exactNames) {
+  std::vector<Named> found;
+  if (exactNames.empty()) return found;
   DIR* proc = ::opendir("/proc");
-  if (!proc) return 0;
+  if (!proc) return found;
   const pid_t self = ::getpid();
-  const long me = static_cast<long>(::getuid());
-  int count = 0;
   while (const dirent* entry = ::readdir(proc)) {
     pid_t pid = 0;
     if (!ParsePid(entry->d_name, pid) || pid == self) continue;
@@ -160,25 +174,76 @@ static int Kill(std::vector<std::string> exactNames, int signal, bool orphansOnl
     // The name first: of the hundreds of processes a system runs, nearly
     // none has it, and reading one small file tells.
     const std::string comm = Comm(dir);
-    const std::string* named = nullptr;
-    for (const std::string& name : exactNames)
-      if (NameMatches(dir, comm, name)) named = &name;
-    if (!named) continue;
-    const std::string& exactName = *named;
+    for (size_t k = exactNames.size(); k-- > 0;)
+      if (NameMatches(dir, comm, exactNames[k])) {
+        found.push_back({pid, k});
+        break;
+      }
+  }
+  ::closedir(proc);
+  return found;
+}
+
+// A look for names started ahead on a thread of its own. Never destroyed:
+// the thread may still run as the statics go.
+class AheadFind {
+ public:
+  static AheadFind& Get() {
+    static AheadFind* ahead = new AheadFind;
+    return *ahead;
+  }
+
+  void Start(std::vector<std::string> names) {
+    std::lock_guard<std::mutex> lock(mu_);
+    // One no stop took is given up: what it found may be old by now.
+    if (thread_.joinable()) thread_.join();
+    names_ = std::move(names);
+    thread_ = std::thread([this] { found_ = FindNamed(names_); });
+  }
+
+  // What the look found, when it was for exactly these names; false when
+  // none was started for them (or its finds were taken already).
+  bool Take(const std::vector<std::string>& names, std::vector<Named>& found) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!thread_.joinable()) return false;
+    thread_.join();
+    if (names != names_) return false;
+    found = std::move(found_);
+    return true;
+  }
+
+ private:
+  std::mutex mu_;
+  std::thread thread_;
+  std::vector<std::string> names_;
+  std::vector<Named> found_;  // written by the thread, read after joining it
+};
+
+int Kill(std::vector<std::string> exactNames, int signal, bool orphansOnly) {
+  exactNames = UsableNames(std::move(exactNames));
+  if (exactNames.empty()) return 0;
+  std::vector<Named> found;
+  if (!AheadFind::Get().Take(exactNames, found)) found = FindNamed(exactNames);
+  const long me = static_cast<long>(::getuid());
+  int count = 0;
+  for (const Named& n : found) {
+    const std::string dir = "/proc/" + std::to_string(n.pid);
+    const std::string& exactName = exactNames[n.name];
     errno = 0;
-    const int pidfd = OpenPidFd(pid);
+    const int pidfd = OpenPidFd(n.pid);
     if (pidfd < 0 && errno == ESRCH) continue;  // gone already
     // Checked again through the descriptor's process: a pid reused since the
     // name was read names another process, whose name or owner then differs.
     ProcessStatus status = ReadStatus(dir);
     if (status.read && !status.ended && status.realUid == me && (!orphansOnly || Orphaned(status)) &&
-        NameMatches(dir, Comm(dir), exactName) && SendSignal(pid, pidfd, signal))
+        NameMatches(dir, Comm(dir), exactName) && SendSignal(n.pid, pidfd, signal))
       ++count;
     if (pidfd >= 0) ::close(pidfd);
   }
-  ::closedir(proc);
   return count;
 }
+
+}  // namespace
 
 int KillProcesses(const std::string& exactName, int signal) { return Kill({exactName}, signal, false); }
 
@@ -186,6 +251,11 @@ int KillOrphanedProcesses(const std::string& exactName, int signal) { return Kil
 
 int KillOrphanedProcesses(const std::vector<std::string>& exactNames, int signal) {
   return Kill(exactNames, signal, true);
+}
+
+void FindProcessesAhead(const std::vector<std::string>& exactNames) {
+  std::vector<std::string> names = UsableNames(exactNames);
+  if (!names.empty()) AheadFind::Get().Start(std::move(names));
 }
 
 }  // namespace fw

@@ -19,5 +19,12 @@ int KillProcesses(const std::string& exactName, int signal);
 int KillOrphanedProcesses(const std::string& exactName, int signal);
 // The same for every name of exactNames, in one look at the processes.
 int KillOrphanedProcesses(const std::vector<std::string>& exactNames, int signal);
+// Starts that look for exactNames on a thread of its own, signalling
+// nothing: the next stop above waits for it and, for the same names,
+// signals after the same checks what it found (for other names it looks
+// again), so that the look costs its caller nothing when it has other work
+// meanwhile. A process that takes one of the names after the look has begun
+// is not found.
+void FindProcessesAhead(const std::vector<std::string>& exactNames);
 
 }  // namespace fw

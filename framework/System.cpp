@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/Thread.h"
@@ -46,7 +48,59 @@ bool VersionToBCD(const std::string& text, int32_t& value) {
   return true;
 }
 
+constexpr int kOpenFlags = RTLD_LAZY | RTLD_LOCAL;
+
+// The library being loaded ahead, by one thread; joined by the next
+// LoadFunction. Never destroyed: a bind may come as statics go (a load still
+// running then is as safe as the exit of any program with threads: the loader
+// holds the exit back until the library is in).
+class AheadLoad {
+ public:
+  static AheadLoad& Get() {
+    static AheadLoad* ahead = new AheadLoad;
+    return *ahead;
+  }
+
+  void Start(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mu_);
+    // One no bind took is given up.
+    if (thread_.joinable()) thread_.join();
+    if (handle_) ::dlclose(handle_);
+    handle_ = nullptr;
+    path_ = path;
+    thread_ = std::thread([this, path] {
+      try {
+        handle_ = ::dlopen(path.c_str(), kOpenFlags);
+      } catch (...) {
+        // A library's start-up code may throw: the bind tries again and says so.
+        // No cooperative thread runs on this one, so nothing of theirs can pass here.
+      }
+    });
+  }
+
+  // Waits for a load ahead; the handle it holds when it was of path (the
+  // caller closes it), else nullptr.
+  void* Finish(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (thread_.joinable()) thread_.join();
+    if (!handle_ || path != path_) return nullptr;
+    void* h = handle_;
+    handle_ = nullptr;
+    return h;
+  }
+
+ private:
+  std::mutex mu_;
+  std::thread thread_;
+  std::string path_;
+  void* handle_ = nullptr;  // written by the thread, read after joining it
+};
+
 }  // namespace
+
+void LoadLibraryAhead(const std::string& libraryPath) {
+  if (!libraryPath.empty()) AheadLoad::Get().Start(libraryPath);
+}
 
 bool Gestalt(const std::string& selector, int32_t& value) {
   if (selector != "sysv") return false;
@@ -60,8 +114,15 @@ bool Gestalt(const std::string& selector, int32_t& value) {
 void* LoadFunction(const std::string& name, const std::string& libraryPath) {
   // An empty path would make dlopen hand back the program itself.
   if (name.empty() || libraryPath.empty()) return nullptr;
+  // A load ahead holds the library until this one does.
+  struct Ahead {
+    void* handle;
+    ~Ahead() {
+      if (handle) ::dlclose(handle);
+    }
+  } ahead{AheadLoad::Get().Finish(libraryPath)};
   try {
-    void* lib = ::dlopen(libraryPath.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    void* lib = ::dlopen(libraryPath.c_str(), kOpenFlags);
     if (!lib) return nullptr;
     ::dlerror();
     void* fn = ::dlsym(lib, name.c_str());

@@ -15,6 +15,11 @@ bool Gestalt(const std::string& selector, int32_t& value);
 bool IsFunctionAvailable(const std::string& name, const std::string& libraryPath);
 // The function's address, or nullptr.
 void* LoadFunction(const std::string& name, const std::string& libraryPath);
+// Starts loading the library at path (and what it links) on a thread of its
+// own, so that a LoadFunction from it later finds it loaded: nothing in it is
+// looked up or called but its own start-up code. LoadFunction waits for it to
+// end, and keeps the library only as it would have without it.
+void LoadLibraryAhead(const std::string& libraryPath);
 
 // A setting from the environment (KESTROVA_*); empty when unset.
 std::string Setting(const std::string& name);

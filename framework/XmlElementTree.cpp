@@ -25,6 +25,22 @@ struct Element {
   uint32_t textSize = 0;
 };
 
+// Appends s as UTF-8; ASCII, what nearly all names and plist text are, is
+// narrowed in place.
+void AppendUtf8(QStringView s, std::string& out) {
+  const char16_t* p = s.utf16();
+  const qsizetype n = s.size();
+  const size_t start = out.size();
+  out.resize(start + static_cast<size_t>(n));
+  char* to = out.data() + start;
+  qsizetype i = 0;
+  for (; i < n && p[i] < 0x80; ++i) to[i] = static_cast<char>(p[i]);
+  if (i == n) return;
+  out.resize(start + static_cast<size_t>(i));
+  const QByteArray rest = s.mid(i).toUtf8();
+  out.append(rest.constData(), static_cast<size_t>(rest.size()));
+}
+
 }  // namespace
 
 struct XmlElementTree::Impl {
@@ -34,17 +50,18 @@ struct XmlElementTree::Impl {
   std::string text;
   std::string errorText;
   int64_t errorLine = 0;
+  std::string key;  // the name being looked up, its memory used again
 
   bool Has(int element) const { return element >= 0 && static_cast<size_t>(element) < elements.size(); }
 
   int32_t NameId(QStringView name) {
-    QByteArray utf8 = name.toUtf8();
-    std::string key(utf8.constData(), static_cast<size_t>(utf8.size()));
+    key.clear();
+    AppendUtf8(name, key);
     auto it = nameIndex.find(key);
     if (it != nameIndex.end()) return it->second;
     const int32_t id = static_cast<int32_t>(names.size());
     names.push_back(key);
-    nameIndex.emplace(std::move(key), id);
+    nameIndex.emplace(key, id);
     return id;
   }
 };
@@ -71,13 +88,16 @@ bool XmlElementTree::Parse(std::string_view bytes, int maxDepth) {
     int32_t lastChild;
     std::string text;
   };
+  // The elements open, innermost last; entries past depth keep their memory
+  // for the next element at that depth.
   std::vector<Open> open;
+  size_t depth = 0;
   int64_t skipped = 0;  // depth inside an element that is left out
   while (!reader.atEnd()) {
     switch (reader.readNext()) {
       case QXmlStreamReader::StartElement: {
         Thread::YieldPoint();
-        if (skipped > 0 || static_cast<int64_t>(open.size()) >= maxDepth) {
+        if (skipped > 0 || static_cast<int64_t>(depth) >= maxDepth) {
           ++skipped;
           break;
         }
@@ -85,8 +105,8 @@ bool XmlElementTree::Parse(std::string_view bytes, int maxDepth) {
         Element e;
         e.name = d.NameId(reader.qualifiedName());
         d.elements.push_back(e);
-        if (!open.empty()) {
-          Open& parent = open.back();
+        if (depth > 0) {
+          Open& parent = open[depth - 1];
           if (parent.lastChild < 0)
             d.elements[static_cast<size_t>(parent.element)].firstChild = id;
           else
@@ -94,7 +114,11 @@ bool XmlElementTree::Parse(std::string_view bytes, int maxDepth) {
           parent.lastChild = id;
           ++d.elements[static_cast<size_t>(parent.element)].childCount;
         }
-        open.push_back({id, -1, std::string()});
+        if (depth == open.size()) open.emplace_back();
+        Open& o = open[depth++];
+        o.element = id;
+        o.lastChild = -1;
+        o.text.clear();
         break;
       }
       case QXmlStreamReader::EndElement: {
@@ -102,20 +126,16 @@ bool XmlElementTree::Parse(std::string_view bytes, int maxDepth) {
           --skipped;
           break;
         }
-        if (open.empty()) break;
-        Open& o = open.back();
+        if (depth == 0) break;
+        Open& o = open[--depth];
         Element& e = d.elements[static_cast<size_t>(o.element)];
         e.textStart = static_cast<uint32_t>(d.text.size());
         e.textSize = static_cast<uint32_t>(o.text.size());
         d.text += o.text;
-        open.pop_back();
         break;
       }
       case QXmlStreamReader::Characters:
-        if (skipped == 0 && !open.empty()) {
-          QByteArray piece = reader.text().toUtf8();
-          open.back().text.append(piece.constData(), static_cast<size_t>(piece.size()));
-        }
+        if (skipped == 0 && depth > 0) AppendUtf8(reader.text(), open[depth - 1].text);
         break;
       case QXmlStreamReader::DTD:
         // Declared entities could expand without end; a property list has none.

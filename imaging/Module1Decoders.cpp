@@ -96,14 +96,19 @@ inline void Widen8(const uint8_t* src, __m128i* lo, __m128i* hi) {
 
 template <Layout16 L, bool kBigEndian>
 void Row16Sse2(const uint8_t* src, uint32_t* out, int32_t n) {
-  int32_t x = 0;
-  for (; x + 8 <= n; x += 8) {
+  auto eight = [&](int32_t x) {
     __m128i lo, hi;
     Widen8<L, kBigEndian>(src + 2 * x, &lo, &hi);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), lo);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), hi);
-  }
-  Row16Scalar<L, kBigEndian>(src + 2 * x, out + x, n - x);
+  };
+  int32_t x = 0;
+  for (; x + 8 <= n; x += 8) eight(x);
+  // The last pixels of a row of eight or more: its last eight again, alike.
+  if (x < n && n >= 8)
+    eight(n - 8);
+  else
+    Row16Scalar<L, kBigEndian>(src + 2 * x, out + x, n - x);
 }
 #endif
 
@@ -143,6 +148,13 @@ KP_TARGET_AVX2 void Row16Avx2(const uint8_t* src, uint32_t* out, int32_t n) {
     __m256i lo, hi;
     Widen16<L, kBigEndian>(src + 2 * x, &lo, &hi);
     Store16(out + x, lo, hi);
+  }
+  if (x < n && n >= 16) {
+    // The last pixels of a row of sixteen or more: its last sixteen again, alike.
+    __m256i lo, hi;
+    Widen16<L, kBigEndian>(src + 2 * (n - 16), &lo, &hi);
+    Store16(out + n - 16, lo, hi);
+    return;
   }
   _mm256_zeroupper();
   Row16Sse2<L, kBigEndian>(src + 2 * x, out + x, n - x);

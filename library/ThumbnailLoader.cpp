@@ -98,6 +98,11 @@ void ThumbnailLoader::DeleteThumbFiles() {
 
 void ThumbnailLoader::Run(const Stage& stage) {
   std::vector<fw::Ref<fw::FolderItem>> localCopies;
+  // A thumbnail per photo at most, and the one of the photos whose slot is bad.
+  ThumbnailSizeTable::ExpectThumbnails(Module1::loadThumbnails ? Module1::totalImages + 1 : 1);
+  struct NoMoreExpected {
+    ~NoMoreExpected() { ThumbnailSizeTable::ExpectThumbnails(0); }
+  } noMoreExpected;
   try {
     sink_.SetValue(0);
     sink_.SetMaximum(Module1::totalImages);

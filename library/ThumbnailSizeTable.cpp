@@ -169,8 +169,15 @@ fw::Ref<fw::Picture> ThumbnailSizeTable::Build(std::string_view slot, const Stor
     auto pic = NewThumbnail();
     if (!decoded || !pic) return nullptr;
     const auto* src = reinterpret_cast<const uint8_t*>(slot.data());
-    for (int32_t y = 0; y < format->height; ++y)
-      step(src + int64_t(y) * format->width * 2, decoded->RGBSurface().Row(y), format->width);
+    // The rows are reached from the first one, a row's step apart, when the
+    // picture lays them out so, rather than asked for one by one.
+    fw::RGBSurface& surface = decoded->RGBSurface();
+    const int32_t h = format->height;
+    uint32_t* const first = surface.Row(0);
+    const ptrdiff_t step1 = h > 1 ? surface.Row(1) - first : 0;
+    const bool even = h > 1 && surface.Row(h - 1) == first + step1 * (h - 1);
+    for (int32_t y = 0; y < h; ++y)
+      step(src + int64_t(y) * format->width * 2, even ? first + step1 * y : surface.Row(y), format->width);
     if (!decoded->ScaleInto(*pic, row.left, row.top, row.width, row.height)) return nullptr;
     // The ground around it; the scaled pixels stay as they are.
     PaintRows(*pic, row, SpanOf(row, row.width, row.height), [](uint32_t*, int, int) {});
@@ -204,3 +211,4 @@ fw::Ref<fw::Picture> ThumbnailSizeTable::BlackPicture() {
   return pic;
 }
 
+void ThumbnailSizeTable::ExpectThumbnails(int32_t count) { fw::Picture::ExpectPacked(count, kWidth, kHeight); }

@@ -34,4 +34,7 @@ class ThumbnailSizeTable {
   static fw::Ref<fw::Picture> Build(std::string_view slot, const StoredFormat& format);
   // A new 50 x 41 picture, all black.
   static fw::Ref<fw::Picture> BlackPicture();
+  // Says that count thumbnails are about to be made, so their memory is
+  // taken for that many at once; 0 when no more are coming.
+  static void ExpectThumbnails(int32_t count);
 };

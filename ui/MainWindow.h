@@ -235,6 +235,12 @@ class MainWindow : public fw::Window, public DeviceMenu {
   static bool CheckForFileFlag(const std::string& name, bool& flag);
   // Whether the MobileDevice library can be found.
   static bool locateMobileDeviceFramework();
+  // Starts, each on a thread of its own, the two things of the open step
+  // that take longest and need no window: the look for leftover device
+  // tools, and the loading of the MobileDevice library unless the marker
+  // files choose the device tools. The open step still stops the tools and
+  // binds the library where it always does, with them done by then.
+  static void PrepareOpenAhead();
   void CopyMobileDeviceDLL();
   // Starts the update check, whose end starts the device search; ignored
   // while a check runs.

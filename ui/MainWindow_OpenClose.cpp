@@ -6,6 +6,7 @@
 #include "framework/Application.h"
 #include "framework/FolderItem.h"
 #include "framework/MsgBox.h"
+#include "framework/Picture.h"
 #include "framework/System.h"
 #include "framework/Timer.h"
 #include "library/MobileDeviceState.h"
@@ -25,6 +26,12 @@ namespace {
 const char* const kTempFiles[] = {"iTunesDB", "iTunesCDB", "Photo Database", "kestrova_photo_version.txt",
                                   "Kva_Temp_Buffer_Item", "Kva_Temp_Buffer_Copy_Item"};
 
+// The device tools an earlier run may have left running.
+const std::vector<std::string>& DeviceTools() {
+  static const std::vector<std::string> tools{"MDShell_kvp", "MDConShell_kvp"};
+  return tools;
+}
+
 void MaskWith(const fw::Ref<fw::Picture>& pic, const fw::Ref<fw::Picture>& mask) {
   if (!pic || !mask) return;
   pic->Mask()->Graphics().DrawPicture(*mask, 0, 0);
@@ -42,7 +49,7 @@ void MainWindow::Event_Open() {
     return;
   }
 
-  Module1::KillProcesses({"MDShell_kvp", "MDConShell_kvp"});
+  Module1::KillProcesses(DeviceTools());
   Module1::ipSHL = std::make_shared<iPhoneShell>();
   Module1::ipSHLCon = std::make_shared<iPhoneConShell>();
 
@@ -178,6 +185,20 @@ bool MainWindow::CheckForFileFlag(const std::string& name, bool& flag) {
   if (!item) return false;
   flag = item->Exists();
   return true;
+}
+
+void MainWindow::PrepareOpenAhead() {
+  Module1::FindProcessesAhead(DeviceTools());
+  // The open step's marker files, read as it reads them.
+  bool oldInterface = false, newInterface = false;
+  CheckForFileFlag("useOldiPhoneInterface", oldInterface);
+  CheckForFileFlag("useNewiPhoneInterface", newInterface);
+  if (!oldInterface || newInterface) {
+    // The window's first controls load the picture readers' plug-ins: loaded
+    // first, they do not wait for the library's load, nor it for them.
+    fw::Picture::PrepareReaders();
+    MobileDeviceLibrary::LoadAhead();
+  }
 }
 
 bool MainWindow::locateMobileDeviceFramework() {

@@ -34,6 +34,35 @@ TEST_F(KillProcessesTest, SignalsOurChildByItsExactName) {
   EXPECT_EQ(child.EndingSignal(), SIGTERM);
 }
 
+// A look started ahead is what the next stop of the same names signals from,
+// after the checks a stop makes: a process found that has gone meanwhile is
+// not counted, and a look for other names is not used.
+TEST_F(KillProcessesTest, ALookAheadIsSignalledFromAfterTheSameChecks) {
+  const std::string name = devtest::UniqueName("kpahead", 13);
+  {
+    devtest::NamedSleeper child(dir_, name);
+    ASSERT_GT(child.Pid(), 0);
+    fw::FindProcessesAhead({name});
+    EXPECT_EQ(fw::KillProcesses(name, SIGTERM), 1);
+    EXPECT_EQ(child.EndingSignal(), SIGTERM);
+  }
+  {
+    devtest::NamedSleeper child(dir_, name);
+    ASSERT_GT(child.Pid(), 0);
+    fw::FindProcessesAhead({name});
+    ::kill(child.Pid(), SIGKILL);
+    EXPECT_EQ(child.EndingSignal(), SIGKILL);
+    EXPECT_EQ(fw::KillProcesses(name, SIGTERM), 0);
+  }
+  {
+    devtest::NamedSleeper child(dir_, name);
+    ASSERT_GT(child.Pid(), 0);
+    fw::FindProcessesAhead({name + "x"});
+    EXPECT_EQ(fw::KillProcesses(name, SIGTERM), 1);
+    EXPECT_EQ(child.EndingSignal(), SIGTERM);
+  }
+}
+
 TEST_F(KillProcessesTest, NamesPastFifteenCharactersAreComparedWhole) {
   // The kernel keeps both as the same 15 characters.
   const std::string stem = devtest::UniqueName("kplong", 15);

@@ -1,5 +1,6 @@
 #include "framework/System.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -75,6 +76,43 @@ TEST(SystemTest, FunctionsAreBoundByLibraryAndNameWithoutThrowing) {
     EXPECT_NO_THROW(EXPECT_FALSE(fw::System::IsFunctionAvailable(c.name, c.library)) << c.name << " " << c.library);
     EXPECT_EQ(fw::System::LoadFunction(c.name, c.library), nullptr) << c.name << " " << c.library;
   }
+}
+
+// A library loaded ahead is bound as it is without: the function found, or
+// not, and the library kept only when a function of it was bound.
+TEST(SystemTest, ALibraryLoadedAheadIsBoundAsWithout) {
+  // A library of the system that nothing here has loaded, and a function of it.
+  struct Candidate {
+    const char* library;
+    const char* function;
+  };
+  const char* library = nullptr;
+  const char* function = nullptr;
+  for (const Candidate& c : {Candidate{"libuuid.so.1", "uuid_generate"}, Candidate{"libmagic.so.1", "magic_version"},
+                             Candidate{"libattr.so.1", "fgetxattr"}}) {
+    if (void* loaded = ::dlopen(c.library, RTLD_LAZY | RTLD_NOLOAD)) {
+      ::dlclose(loaded);
+      continue;
+    }
+    library = c.library;
+    function = c.function;
+    break;
+  }
+  if (!library) GTEST_SKIP() << "every candidate library is loaded already";
+  auto loaded = [&] {
+    void* h = ::dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+    if (h) ::dlclose(h);
+    return h != nullptr;
+  };
+  fw::System::LoadLibraryAhead(library);
+  EXPECT_EQ(fw::System::LoadFunction("NoSuchFunction", library), nullptr);
+  EXPECT_FALSE(loaded());
+  fw::System::LoadLibraryAhead(library);
+  EXPECT_NE(fw::System::LoadFunction(function, library), nullptr);
+  EXPECT_TRUE(loaded());
+  // A load ahead of a library that is not there binds nothing either.
+  fw::System::LoadLibraryAhead("/no/such/library.so");
+  EXPECT_EQ(fw::System::LoadFunction("zlibVersion", "/no/such/library.so"), nullptr);
 }
 
 TEST(SystemTest, SettingsComeFromTheEnvironment) {

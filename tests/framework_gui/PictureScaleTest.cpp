@@ -117,6 +117,9 @@ const Size kSizes[] = {
     {1, 1, 1, 9},         {1, 1, 7, 5},         {640, 3, 37, 3},  {3000, 2, 3, 2},  {4, 480, 4, 240},
     {5, 33, 5, 100},      {7, 100, 7, 3},       {3, 2000, 3, 2},  {97, 61, 13, 200}, {50, 40, 150, 20},
     {31, 29, 8, 8},       {10, 10, 3, 7},       {2, 2, 40, 40},   {300, 200, 3, 2}, {3, 2, 300, 200},
+    // An iOS thumbnail into its two thumbnail shapes; four taps a pixel into
+    // as few pixels as four, and into a width that four does not divide.
+    {120, 120, 50, 41},   {120, 120, 41, 41},   {11, 3, 4, 3},    {13, 3, 5, 3},    {100, 3, 40, 3},
 };
 
 class ResampleTest : public ::testing::TestWithParam<Size> {};
@@ -160,6 +163,75 @@ TEST_P(ResampleTest, FlatColourStaysFlatAndTheMaskComesAlong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ResampleTest, ::testing::ValuesIn(kSizes));
+
+// Every channel value at every tap of the thumbnail sizes: a column (or row)
+// of the source takes all 256 values of each channel over the three pictures,
+// and each kernel gives the portable kernel's pixels, through Scaled and
+// straight into a thumbnail alike. Each axis alone, then both.
+TEST(ResampleThumbnailTest, EveryValueAtEveryTapGivesThePortablePixels) {
+  struct Case {
+    int w, h, toW, toH;
+  };
+  const Case cases[] = {{120, 9, 50, 9},   {120, 9, 41, 9},   {9, 120, 9, 41},   {9, 120, 9, 50},
+                        {120, 120, 50, 41}, {120, 120, 41, 41}, {100, 9, 40, 9}};
+  for (const Case& c : cases) {
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "->" + std::to_string(c.toW) + "x" +
+                   std::to_string(c.toH) + " picture " + std::to_string(k));
+      auto src = Picture::NewUninitialized(c.w, c.h);
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+          // Odd steps along the long axis: 256 steps in a row give every value.
+          const int along = c.w >= c.h ? x : y, across = c.w >= c.h ? y : x;
+          const uint32_t t = static_cast<uint32_t>(along * 37 + (across + 9 * k) * 11 + k * 1031);
+          const uint32_t b = (t * 11) & 0xFF, g = (t * 13 + 7) & 0xFF, r = (t * 29 + 101) & 0xFF;
+          src->RGBSurface().Row(y)[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+        }
+      Ref<Picture> portable;
+      auto into = [&](SimdLevel level) {
+        fw::SimdCeiling ceiling(level);
+        auto target = Picture::NewUninitialized(c.toW + 3, c.toH + 2);
+        EXPECT_TRUE(src->ScaleInto(*target, 2, 1, c.toW, c.toH));
+        return target->Cropped(2, 1, c.toW, c.toH);
+      };
+      {
+        fw::SimdCeiling ceiling(SimdLevel::kPortable);
+        portable = src->Scaled(c.toW, c.toH);
+      }
+      ASSERT_NE(portable, nullptr);
+      for (SimdLevel level : kLevels) {
+        fw::SimdCeiling ceiling(level);
+        auto got = src->Scaled(c.toW, c.toH);
+        ASSERT_NE(got, nullptr);
+        EXPECT_TRUE(SamePixels(*got, *portable)) << "kernel level " << static_cast<int>(level);
+        EXPECT_TRUE(SamePixels(*into(level), *portable)) << "into, kernel level " << static_cast<int>(level);
+      }
+    }
+  }
+}
+
+// A pixel that is not opaque among a thumbnail's taps is seen at every
+// kernel level, wherever it lies, so each takes the same way round.
+TEST(ResampleThumbnailTest, APixelThatIsNotOpaqueIsSeenWhereverItLies) {
+  for (int at : {0, 1, 2, 3, 57, 116, 117, 118, 119}) {
+    SCOPED_TRACE(at);
+    auto src = Noise(120, 4, static_cast<uint32_t>(at));
+    src->RGBSurface().Row(2)[at] &= 0x00FFFFFFu;
+    Ref<Picture> portable;
+    {
+      fw::SimdCeiling ceiling(SimdLevel::kPortable);
+      portable = src->Scaled(50, 4);
+    }
+    ASSERT_NE(portable, nullptr);
+    EXPECT_LT(portable->RGBSurface().Row(2)[at * 50 / 120] >> 24, 0xFFu);
+    for (SimdLevel level : kLevels) {
+      fw::SimdCeiling ceiling(level);
+      auto got = src->Scaled(50, 4);
+      ASSERT_NE(got, nullptr);
+      EXPECT_TRUE(SamePixels(*got, *portable)) << "kernel level " << static_cast<int>(level);
+    }
+  }
+}
 
 TEST(ResampleLimitsTest, FarBeyondTheFilterStillGivesTheSize) {
   auto src = pixeltest::Filled(9000, 2, fw::RGB(10, 20, 30));
@@ -380,6 +452,50 @@ TEST(NewUninitializedTest, PackedPicturesKeepTheirPixelsWhileTheirNeighboursCome
   copy->RGBSurface().SetPixel(0, 0, 0x123456);
   EXPECT_TRUE(holds(*pics[kCount - 1], static_cast<uint32_t>(kCount - 1)));
   EXPECT_EQ(Picture::NewUninitializedPacked(0, 41), nullptr);
+}
+
+// Pictures announced take memory for that many; blocks whose pictures have
+// all gone are taken again by the next ones. Whichever memory a picture
+// gets, it keeps its own pixels while the others come, go and are written.
+TEST(NewUninitializedTest, AnnouncedAndReusedPackedPicturesKeepTheirPixels) {
+  auto pattern = [](int i, int x, int y) { return static_cast<uint32_t>(i) * 2654435761u + y * 977u + x; };
+  auto fill = [&](Picture& p, int i) {
+    for (int y = 0; y < p.Height(); ++y) {
+      uint32_t* row = p.RGBSurface().Row(y);
+      for (int x = 0; x < p.Width(); ++x) row[x] = pattern(i, x, y);
+    }
+  };
+  auto holds = [&](const Picture& p, int i) {
+    for (int y = 0; y < p.Height(); ++y) {
+      const uint32_t* row = p.RGBSurface().Row(y);
+      for (int x = 0; x < p.Width(); ++x)
+        if (row[x] != pattern(i, x, y)) return false;
+    }
+    return true;
+  };
+  // A few announced, and one more than announced; then a library's worth
+  // (several blocks), all dropped and made again, with some of the first kept.
+  std::vector<fw::Ref<Picture>> few, many;
+  Picture::ExpectPacked(3, 50, 41);
+  for (int i = 0; i < 4; ++i) {
+    few.push_back(Picture::NewUninitializedPacked(50, 41));
+    ASSERT_NE(few.back(), nullptr);
+    fill(*few.back(), i);
+  }
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    many.clear();
+    Picture::ExpectPacked(1500, 50, 41);
+    for (int i = 0; i < 1500; ++i) {
+      many.push_back(Picture::NewUninitializedPacked(50, 41));
+      ASSERT_NE(many.back(), nullptr);
+      fill(*many.back(), 100 + round * 1500 + i);
+    }
+    Picture::ExpectPacked(0, 50, 41);
+    for (int i = 0; i < 1500; ++i) ASSERT_TRUE(holds(*many[i], 100 + round * 1500 + i)) << i;
+    few[round] = nullptr;
+  }
+  EXPECT_TRUE(holds(*few[3], 3));
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "framework/FolderItem.h"
 #include "framework/Graphics.h"
+#include "framework/Jpeg.h"
 #include "PixelHelpers.h"
 
 namespace {
@@ -163,6 +166,54 @@ TEST(PictureTest, FromEncodedRejectsGarbage) {
 }
 
 }  // namespace
+
+// A file is read by what it holds, whatever its name says: a PNG file (the
+// program's own pictures) and a JPEG one, each under both names and none.
+TEST(PictureTest, OpenReadsAFileByWhatItHolds) {
+  char dir[] = "/tmp/kp-picture-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  auto src = Filled(7, 5, RGB(200, 40, 90));
+  const std::string png = std::string(dir) + "/made.png";
+  ASSERT_TRUE(src->SaveAsPNG(fw::FolderItem(png)));
+  std::string pngBytes;
+  {
+    std::ifstream in(png, std::ios::binary);
+    pngBytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string jpegBytes = fw::JPEGExporter().Export(*src);
+  ASSERT_FALSE(jpegBytes.empty());
+  struct Case {
+    const char* name;
+    const std::string* bytes;
+  };
+  const Case cases[] = {{"a.png", &pngBytes}, {"a.jpg", &pngBytes}, {"a", &pngBytes},
+                        {"b.jpg", &jpegBytes}, {"b.png", &jpegBytes}, {"b", &jpegBytes}};
+  for (const Case& c : cases) {
+    const std::string path = std::string(dir) + "/" + c.name;
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << *c.bytes;
+    }
+    auto got = fw::Picture::Open(fw::FolderItem(path));
+    ASSERT_NE(got, nullptr) << c.name;
+    EXPECT_EQ(got->Width(), 7) << c.name;
+    EXPECT_EQ(got->Height(), 5) << c.name;
+    if (c.bytes == &pngBytes) {
+      EXPECT_EQ(got->RGBSurface().Pixel(3, 2), RGB(200, 40, 90)) << c.name;
+    }
+    ::unlink(path.c_str());
+  }
+  // Cut short, it is no picture.
+  const std::string cut = std::string(dir) + "/cut.png";
+  {
+    std::ofstream out(cut, std::ios::binary);
+    out << pngBytes.substr(0, 12);
+  }
+  EXPECT_EQ(fw::Picture::Open(fw::FolderItem(cut)), nullptr);
+  ::unlink(cut.c_str());
+  ::unlink(png.c_str());
+  ::rmdir(dir);
+}
 
 // Opening a picture file by name must not block on a pipe with no writer nor
 // read a device for ever: neither is a picture.
