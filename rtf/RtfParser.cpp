@@ -24,6 +24,7 @@ enum class Cmd {
   Pard, Left, Centre, Right, Justify,
   Par, Line, Tab, Cell, Row, Literal, Hex, Unicode, Uc, LongDate, ShortDate, ShortTime,
   Char,  // writes the code point of its entry
+  Bin,   // raw data the loop passes over
 };
 
 struct Entry {
@@ -60,68 +61,104 @@ constexpr Entry kWords[] = {
     {"rdblquote", Cmd::Char, 0x201D},
     {"~", Cmd::Char, 0x00A0},  // no-break space
     {"_", Cmd::Char, 0x2011},  // no-break hyphen
+    {"bin", Cmd::Bin},
 };
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+// Whether a word does nothing but set fields of the state, or nothing at
+// all, when a style replays it (destinations read nothing there).
+bool SetsFieldsOnly(Cmd cmd) {
+  switch (cmd) {
+    case Cmd::None: case Cmd::Deflang:
+    case Cmd::Fonttbl: case Cmd::Colortbl: case Cmd::Stylesheet: case Cmd::Info: case Cmd::Ignore:
+    case Cmd::Plain: case Cmd::Bold: case Cmd::Italic: case Cmd::Underline: case Cmd::UnderlineOn:
+    case Cmd::UnderlineOff: case Cmd::Outline: case Cmd::Shadow: case Cmd::Caps: case Cmd::SmallCaps:
+    case Cmd::FontSize: case Cmd::Expand: case Cmd::Font: case Cmd::ForeColor: case Cmd::BackColor:
+    case Cmd::Pard: case Cmd::Left: case Cmd::Centre: case Cmd::Right: case Cmd::Justify:
+      return true;
+    default:
+      return false;
+  }
+}
 
-// The word table as an open-addressed hash, keyed without regard to letter
-// case: a word is looked up where it stands, with no copy made.
+// The word table, open-addressed on the words' keys (their letters folded
+// to lower case, sixteen bytes); the symbols by their byte.
 class WordTable {
  public:
   WordTable() {
+    symbols_.fill(-1);
     for (const Entry& e : kWords) {
       const std::string_view w(e.word);
-      const uint32_t h = Hash(w);
-      size_t i = h & kMask;
-      while (slots_[i].entry) i = (i + 1) & kMask;
-      slots_[i] = {&e, h, static_cast<uint32_t>(w.size())};
+      const int index = static_cast<int>(&e - kWords);
+      if (w.size() == 1 && !RtfScanner::RtfIsAlpha(static_cast<unsigned char>(w[0]))) {
+        symbols_[static_cast<unsigned char>(w[0])] = index;
+        continue;
+      }
+      const RtfScanner::WordKey key = RtfScanner::KeyOf(w);
+      size_t i = Hash(key);
+      while (slots_[i].index >= 0) i = (i + 1) & kMask;
+      slots_[i] = {key, index};
     }
   }
-  // The index in kWords of the keyword that word is, letter case aside; -1
-  // when it is none.
-  int Find(std::string_view word) const {
-    const size_t n = word.size();
-    if (n == 0 || n > kLongest) return -1;
-    const uint32_t h = Hash(word);
-    for (size_t i = h & kMask; slots_[i].entry; i = (i + 1) & kMask) {
+  // The index in kWords of the keyword whose key this is; -1 when none.
+  int Find(const RtfScanner::WordKey& key) const {
+    for (size_t i = Hash(key);; i = (i + 1) & kMask) {
       const Slot& s = slots_[i];
-      if (s.hash != h || s.length != n) continue;
-      size_t k = 0;
-      while (k < n && s.entry->word[k] == Lower(word[k])) ++k;
-      if (k == n) return static_cast<int>(s.entry - kWords);
+      if (s.index < 0 || s.key == key) return s.index;
     }
-    return -1;
+  }
+  // The index in kWords of a control symbol; -1 when none.
+  int Symbol(unsigned char c) const { return symbols_[c]; }
+  int Find(std::string_view word) const {
+    if (word.size() == 1 && !RtfScanner::RtfIsAlpha(static_cast<unsigned char>(word[0])))
+      return Symbol(static_cast<unsigned char>(word[0]));
+    const RtfScanner::WordKey key = RtfScanner::KeyOf(word);
+    return key == RtfScanner::WordKey{} ? -1 : Find(key);
   }
 
  private:
-  static constexpr int kBits = 9;
+  static constexpr int kBits = 8;
   static constexpr size_t kSize = size_t{1} << kBits;  // well above the table's length
   static constexpr size_t kMask = kSize - 1;
-  static constexpr size_t kLongest = 16;
-  // The length and the first, second and last letters tell the words apart
-  // well enough, and cost little.
-  static uint32_t Hash(std::string_view w) {
-    const uint32_t first = static_cast<unsigned char>(Lower(w[0]));
-    const uint32_t second = w.size() > 1 ? static_cast<unsigned char>(Lower(w[1])) : 0;
-    const uint32_t last = static_cast<unsigned char>(Lower(w.back()));
-    const uint32_t key = static_cast<uint32_t>(w.size()) | first << 8 | second << 16 | last << 24;
-    return (key * 0x9E3779B1u) >> (32 - kBits);  // the product's top bits are the well-mixed ones
+  static size_t Hash(const RtfScanner::WordKey& k) {
+    // The product's top bits are the well-mixed ones.
+    return static_cast<size_t>((k.low * 0x9E3779B97F4A7C15ull ^ k.high * 0xC2B2AE3D27D4EB4Full) >> (64 - kBits));
   }
   struct Slot {
-    const Entry* entry = nullptr;
-    uint32_t hash = 0;
-    uint32_t length = 0;
+    RtfScanner::WordKey key;
+    int index = -1;
   };
-  Slot slots_[kSize];
+  std::array<Slot, kSize> slots_{};
+  std::array<int, 256> symbols_{};
 };
 
-int FindWord(std::string_view word) {
+const WordTable& Words() {
   static const WordTable table;
-  return table.Find(word);
+  return table;
 }
 
 bool IsBin(std::string_view word) {
   return word.size() == 3 && (word[0] | 0x20) == 'b' && (word[1] | 0x20) == 'i' && (word[2] | 0x20) == 'n';
+}
+
+// A state unlike base in every field.
+RtfState UnlikeEveryField(const RtfState& base) {
+  RtfState s = base;
+  s.bold = !base.bold;
+  s.italic = !base.italic;
+  s.underline = !base.underline;
+  s.font = base.font + "\x01";
+  s.textsize = base.textsize + 1;
+  s.outline = !base.outline;
+  s.shadow = !base.shadow;
+  s.foregroundcolor = ~base.foregroundcolor;
+  s.backgroundcolor = ~base.backgroundcolor;
+  s.expanded = base.expanded + 1;
+  s.encoding = ~base.encoding;
+  s.capitals = !base.capitals;
+  s.smallcapitals = !base.smallcapitals;
+  s.alignment = ~base.alignment;
+  s.nativeencoding = ~base.nativeencoding;
+  return s;
 }
 
 }  // namespace
@@ -129,19 +166,20 @@ bool IsBin(std::string_view word) {
 RtfParser::RtfParser() {
   encoding = "ansi";
   stylesheets.clear();
-  state.push_back(std::make_shared<RtfState>());
+  state.emplace_back();
   ucCount_.push_back(1);
 }
 
 void RtfParser::Parse(fw::BinaryStream& stream, RtfTarget& target) {
   currenttarget = &target;
-  handedAny_ = false;
+  handed_.reset();
   dirty_ = true;
   opened_ = false;
   text_.clear();
   separators_.clear();
   trailing_ = 0;
-  documentEncoding_ = state.front()->encoding;
+  documentEncoding_ = state.front().encoding;
+  TablesChanged();
   if (progress) progress->SetMaximum(100);
   if (!target.Preprocess()) return;
   RtfScanner scanner(stream);
@@ -167,6 +205,7 @@ void RtfParser::Loop() {
       std::min<int64_t>(std::numeric_limits<int32_t>::max(), static_cast<int64_t>(input->Length() / 100.0));
   int64_t lastStep = 0;
   int32_t parameter = 0;
+  const WordTable& words = Words();
   for (;;) {
     if (needTrail_) {
       // The second byte of a two-byte character may be written plainly.
@@ -204,21 +243,31 @@ void RtfParser::Loop() {
         if (state.size() <= 1) return;
         break;
       case '\\': {
-        const std::string_view command = input->ScanCommand(parameter);
-        if (command.size() == 1 && command[0] == '\'') {
-          AddByte(parameter);
-        } else if (needTrail_ && command.size() == 1 &&
-                   (command[0] == '\\' || command[0] == '{' || command[0] == '}')) {
-          AddByte(static_cast<unsigned char>(command[0]));
-        } else if (IsBin(command)) {
-          FlushBytes();
-          input->Skip(parameter);
+        RtfScanner::WordKey key;
+        const std::string_view command = input->ScanCommand(parameter, key);
+        int index;
+        if (command.size() == 1 && !RtfScanner::RtfIsAlpha(static_cast<unsigned char>(command[0]))) {
+          const char symbol = command[0];
+          if (symbol == '\'') {
+            AddByte(parameter);
+            break;
+          }
+          if (needTrail_ && (symbol == '\\' || symbol == '{' || symbol == '}')) {
+            AddByte(static_cast<unsigned char>(symbol));
+            break;
+          }
+          index = words.Symbol(static_cast<unsigned char>(symbol));
         } else {
-          FlushBytes();
-          Dispatch(FindWord(command), command, parameter);
-          // A destination took the document's own closing brace.
-          if (opened_ && state.size() <= 1) return;
+          index = words.Find(key);
         }
+        FlushBytes();
+        if (index >= 0 && kWords[index].cmd == Cmd::Bin) {
+          input->Skip(parameter);
+          break;
+        }
+        Dispatch(index, command, parameter);
+        // A destination took the document's own closing brace.
+        if (opened_ && state.size() <= 1) return;
         break;
       }
       case '\r':
@@ -238,7 +287,6 @@ void RtfParser::OpenGroup() {
     input->RtfIgnoreGroup();
     return;
   }
-  // The group shares the state it starts with until a word changes it.
   state.push_front(state.front());
   ucCount_.push_front(ucCount_.front());
   opened_ = true;
@@ -246,39 +294,61 @@ void RtfParser::OpenGroup() {
 
 void RtfParser::CloseGroup() {
   if (state.size() <= 1) return;
-  const bool changed = state[0] != state[1];
   state.pop_front();
   ucCount_.pop_front();
-  if (changed) dirty_ = true;
+  dirty_ = true;
 }
 
 void RtfParser::PopDestination() { CloseGroup(); }
 
 RtfState& RtfParser::Current() {
-  fw::Ref<RtfState>& top = state.front();
-  if (top.use_count() > 1) top = top->Clone();
   dirty_ = true;
-  return *top;
+  return state.front();
 }
 
 template <typename T>
 void RtfParser::Set(T RtfState::*field, const T& value) {
-  if (state.front().get()->*field != value) Current().*field = value;
+  RtfState& now = state.front();
+  if (now.*field != value) {
+    now.*field = value;
+    dirty_ = true;
+  }
+}
+
+const RtfParser::Decoder& RtfParser::DecoderFor(int32_t encoding) {
+  if (decoder_ && decoder_->encoding == encoding) return *decoder_;
+  for (const auto& d : decoders_)
+    if (d->encoding == encoding) return *(decoder_ = d.get());
+  // Made once per encoding a document uses, from the framework's own reading
+  // of each byte.
+  auto d = std::make_unique<Decoder>();
+  d->encoding = encoding;
+  d->multiByte = encoding > 0 && fw::TextEncodingIsMultiByte(encoding);
+  for (int b = 0; b < 256; ++b) {
+    const uint8_t byte = static_cast<uint8_t>(b);
+    d->lead[byte] = encoding > 0 && fw::TextEncodingIsLeadByte(encoding, byte);
+    if (!d->multiByte) d->text[byte] = fw::TextToUTF8(std::string_view(reinterpret_cast<const char*>(&byte), 1), encoding);
+  }
+  decoders_.push_back(std::move(d));
+  return *(decoder_ = decoders_.back().get());
 }
 
 void RtfParser::AddByte(int byte) {
   pendingBytes_.push_back(static_cast<char>(byte & 0xFF));
-  int32_t enc = state.front()->encoding;
   if (needTrail_)
     needTrail_ = false;
-  else if (enc > 0 && fw::TextEncodingIsLeadByte(enc, static_cast<uint8_t>(byte)))
+  else if (DecoderFor(state.front().encoding).lead[static_cast<uint8_t>(byte)])
     needTrail_ = true;
 }
 
-void RtfParser::FlushBytes() {
-  if (pendingBytes_.empty()) return;
+void RtfParser::DecodeBytes() {
   decoded_.clear();
-  fw::AppendTextAsUTF8(decoded_, pendingBytes_, state.front()->encoding);
+  const Decoder& d = DecoderFor(state.front().encoding);
+  if (d.multiByte) {
+    fw::AppendTextAsUTF8(decoded_, pendingBytes_, d.encoding);
+  } else {
+    for (unsigned char b : pendingBytes_) decoded_ += d.text[b];
+  }
   pendingBytes_.clear();
   needTrail_ = false;
   Emit(decoded_);
@@ -287,7 +357,7 @@ void RtfParser::FlushBytes() {
 void RtfParser::Emit(std::string_view text) {
   if (text.empty()) return;
   pendingHigh_ = 0;
-  CommitSeparators();
+  if (trailing_ || !separators_.empty()) CommitSeparators();
   if (dirty_) HandOff();
   text_.append(text);
 }
@@ -313,35 +383,39 @@ void RtfParser::HandOff() {
   dirty_ = false;
   // Most control words change nothing the target shows; a state that equals
   // the last one handed would only split its run.
-  const RtfState& now = *state.front();
-  if (handedAny_ && handed_ == now) return;
+  const RtfState& now = state.front();
+  if (handed_ && *handed_ == now) return;
   FlushText();
-  handed_ = now;
-  handedAny_ = true;
-  if (currenttarget) currenttarget->SetState(CopyOf(now));
+  const fw::Ref<RtfState>& copy = CopyOf(now);
+  handed_ = copy;
+  if (currenttarget) currenttarget->SetState(copy);
 }
 
-fw::Ref<RtfState> RtfParser::CopyOf(const RtfState& now) {
-  // A copy the target has let go of (only this list still holds it) is
-  // filled again: handing states on then costs no allocation.
+const fw::Ref<RtfState>& RtfParser::CopyOf(const RtfState& now) {
+  // A copy the target has let go of (only this list still holds it, and the
+  // reader if it is the last one handed) is filled again: handing states on
+  // then costs no allocation.
   for (fw::Ref<RtfState>& spare : spares_)
-    if (spare.use_count() == 1) {
+    if (spare.use_count() == (spare == handed_ ? 2 : 1)) {
       *spare = now;
       return spare;
     }
-  fw::Ref<RtfState> copy = now.Clone();
-  if (spares_.size() < kSpares) spares_.push_back(copy);
-  return copy;
+  if (spares_.size() < kSpares) {
+    spares_.push_back(now.Clone());
+    return spares_.back();
+  }
+  extra_ = now.Clone();
+  return extra_;
 }
 
-void RtfParser::DoCommand(const std::string& word, int32_t value) { Dispatch(FindWord(word), word, value); }
+void RtfParser::DoCommand(const std::string& word, int32_t value) { Dispatch(Words().Find(word), word, value); }
 
 void RtfParser::Dispatch(int index, std::string_view word, int32_t value) {
   if (index < 0) return;
   const Entry* entry = &kWords[index];
   // Destinations read the document on; not from inside a style's replay.
   const bool canRead = input != nullptr && !replaying_;
-  const RtfState& now = *state.front();
+  const RtfState& now = state.front();
   switch (entry->cmd) {
     case Cmd::None: break;
     case Cmd::Rtf: rtfversion = value; break;
@@ -353,15 +427,18 @@ void RtfParser::Dispatch(int index, std::string_view word, int32_t value) {
       probe.SetEncoding(entry->cmd == Cmd::Charset ? std::string(word) : std::string("ansicp"), value);
       Set(&RtfState::encoding, probe.encoding);
       // What a font that names no character set of its own is read in.
-      documentEncoding_ = probe.encoding;
+      if (documentEncoding_ != probe.encoding) {
+        documentEncoding_ = probe.encoding;
+        TablesChanged();
+      }
       break;
     }
     case Cmd::Deflang: break;
     case Cmd::Fonttbl:
       if (canRead) {
-        fonts_.clear();
         fonttable = std::make_shared<RtfFont>();
         bool ok = fonttable->parse(*input);
+        TablesChanged();
         PopDestination();
         if (!ok) {
           fonttable.reset();
@@ -379,6 +456,7 @@ void RtfParser::Dispatch(int index, std::string_view word, int32_t value) {
       if (canRead) {
         colortable = std::make_shared<RtfColor>();
         if (!colortable->parse(*input)) colortable.reset();
+        TablesChanged();
         PopDestination();
       }
       break;
@@ -420,10 +498,10 @@ void RtfParser::Dispatch(int index, std::string_view word, int32_t value) {
     case Cmd::Expand: Set(&RtfState::expanded, value / 4.0); break;
     case Cmd::Font:
       if (fonttable) {
+        // A font that names no character set we know is read in the document's.
         const FontChoice& f = ChooseFont(value);
         Set(&RtfState::font, f.name);
-        // A font that names no character set we know is read in the document's.
-        Set(&RtfState::encoding, RtfState::CharsetEncoding(f.charset, documentEncoding_));
+        Set(&RtfState::encoding, f.encoding);
       }
       break;
     case Cmd::ForeColor:
@@ -462,6 +540,7 @@ void RtfParser::Dispatch(int index, std::string_view word, int32_t value) {
     case Cmd::LongDate: Emit(fw::Date().LongDate()); break;
     case Cmd::ShortDate: Emit(fw::Date().ShortDate()); break;
     case Cmd::ShortTime: Emit(fw::Date().ShortTime()); break;
+    case Cmd::Bin: break;  // only the loop passes data over
     case Cmd::Char: {
       char buf[4];
       size_t n = 0;
@@ -474,10 +553,26 @@ void RtfParser::Dispatch(int index, std::string_view word, int32_t value) {
 
 const RtfParser::FontChoice& RtfParser::ChooseFont(int32_t number) {
   // Text names its fonts again and again; the table does not change once read.
-  if (fonts_.size() > 4096) fonts_.clear();
-  auto [it, fresh] = fonts_.try_emplace(number);
-  if (fresh) it->second = {fonttable->getfont(number), fonttable->getcharset(number)};
-  return it->second;
+  FontChoice* f;
+  if (number >= 0 && number < kNumbered) {
+    if (fonts_.empty()) fonts_.resize(kNumbered);
+    f = &fonts_[static_cast<size_t>(number)];
+  } else {
+    if (otherFonts_.size() > 4096) otherFonts_.clear();
+    f = &otherFonts_[number];
+  }
+  if (!f->known) {
+    f->known = true;
+    f->name = fonttable->getfont(number);
+    f->encoding = RtfState::CharsetEncoding(fonttable->getcharset(number), documentEncoding_);
+  }
+  return *f;
+}
+
+void RtfParser::TablesChanged() {
+  fonts_.clear();
+  otherFonts_.clear();
+  effects_.clear();
 }
 
 void RtfParser::Unicode(int32_t value) {
@@ -491,7 +586,7 @@ void RtfParser::Unicode(int32_t value) {
     }
     pendingHigh_ = 0;
   } else {
-    Emit(state.front()->DecodeUnicode(value));
+    Emit(state.front().DecodeUnicode(value));
   }
   if (input && !replaying_) SkipFallback();
 }
@@ -521,15 +616,14 @@ const RtfStylesheet* RtfParser::FindStyle(int32_t id) {
     for (size_t i = 0; i < stylesheets.size(); ++i)
       if (stylesheets[i]) styleIndex_.emplace(stylesheets[i]->id, i);  // the first of a number counts
     styleIndexed_ = stylesheets.size();
+    effects_.clear();
   }
   auto it = styleIndex_.find(id);
   return it == styleIndex_.end() ? nullptr : stylesheets[it->second].get();
 }
 
-void RtfParser::ApplyStyle(int32_t id) {
-  // The chain of bases, followed while it meets styles not yet on it; every
-  // paragraph names its style, so the chain is kept off the heap.
-  std::array<const RtfStylesheet*, kMaxStyleChain> chain;
+size_t RtfParser::StyleChain(int32_t id, std::array<const RtfStylesheet*, kMaxStyleChain>& chain) {
+  // The chain of bases, followed while it meets styles not yet on it.
   size_t length = 0;
   const RtfStylesheet* style = FindStyle(id);
   while (style && length < kMaxStyleChain) {
@@ -542,10 +636,57 @@ void RtfParser::ApplyStyle(int32_t id) {
     if (onChain) break;
     style = FindStyle(base);
   }
+  return length;
+}
+
+void RtfParser::Replay(const std::array<const RtfStylesheet*, kMaxStyleChain>& chain, size_t length) {
   const bool wasReplaying = replaying_;
   replaying_ = true;
   while (length > 0) chain[--length]->Apply(*this);
   replaying_ = wasReplaying;
+}
+
+const RtfParser::StyleEffect* RtfParser::EffectOf(int32_t id) {
+  if (id < 0 || id >= kNumbered) return nullptr;
+  FindStyle(id);  // the index up to date, and with it the effects
+  if (effects_.empty()) effects_.resize(kNumbered);
+  StyleEffect& effect = effects_[static_cast<size_t>(id)];
+  if (effect.known) return effect.replayed ? nullptr : &effect;
+  effect.known = true;
+  std::array<const RtfStylesheet*, kMaxStyleChain> chain;
+  const size_t length = StyleChain(id, chain);
+  for (size_t k = 0; k < length && !effect.replayed; ++k)
+    for (const std::string& command : chain[k]->commands) {
+      const int index = Words().Find(command);
+      if (!SetsFieldsOnly(index < 0 ? Cmd::None : kWords[index].cmd)) effect.replayed = true;
+    }
+  if (effect.replayed) return nullptr;
+  // Every word sets its fields whatever they were: replayed on two states
+  // unlike in every field, the fields the style sets end alike.
+  const bool wasDirty = dirty_;
+  auto replayOn = [&](const RtfState& from) {
+    state.push_front(from);
+    Replay(chain, length);
+    RtfState after = std::move(state.front());
+    state.pop_front();
+    return after;
+  };
+  const RtfState a = replayOn(RtfState());
+  const RtfState b = replayOn(UnlikeEveryField(RtfState()));
+  dirty_ = wasDirty;
+  effect.fields = ~a.FieldsUnlike(b) & RtfState::kAllFields;
+  effect.values = a;
+  return &effect;
+}
+
+void RtfParser::ApplyStyle(int32_t id) {
+  if (const StyleEffect* effect = EffectOf(id)) {
+    if (state.front().TakeFields(effect->fields, effect->values)) dirty_ = true;
+    return;
+  }
+  // Every paragraph names its style, so the chain is kept off the heap.
+  std::array<const RtfStylesheet*, kMaxStyleChain> chain;
+  Replay(chain, StyleChain(id, chain));
 }
 
 void RtfParser::Write(const std::string& text) {

@@ -2,8 +2,10 @@
 // A one-pass RTF reader: it follows the document's groups with a stack of
 // character states, reads the font, colour and style tables, and renders
 // the text with its formatting into an RtfTarget (text as UTF-8).
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,7 +53,7 @@ class RtfParser {
   void SetProgressBar(fw::ProgressBar* bar) { progress = bar; }
 
   // The group stack: front() (index 0) is the state in force, back() the base.
-  std::deque<fw::Ref<RtfState>> state;
+  std::deque<RtfState> state;
   std::vector<fw::Ref<RtfStylesheet>> stylesheets;
   fw::Ref<RtfColor> colortable;
   fw::Ref<RtfFont> fonttable;
@@ -74,8 +76,7 @@ class RtfParser {
   // DoCommand's work for the keyword at index of the word table (-1: none);
   // word is good until the input is read on.
   void Dispatch(int index, std::string_view word, int32_t value);
-  // The state in force, to be changed: a group shares the state it opened
-  // with until then.
+  // The state in force, to be changed.
   RtfState& Current();
   // Sets one field of the state in force when it differs.
   template <typename T>
@@ -84,7 +85,7 @@ class RtfParser {
   // handed, the text waiting in the last one's run first.
   void HandOff();
   // A copy of now for the target.
-  fw::Ref<RtfState> CopyOf(const RtfState& now);
+  const fw::Ref<RtfState>& CopyOf(const RtfState& now);
   // A destination's reader took its group's "}": its state goes too.
   void PopDestination();
   void OpenGroup();
@@ -92,7 +93,10 @@ class RtfParser {
   // Escaped bytes and bytes of 128 and above wait here, to be read
   // together in the state's encoding (so two-byte characters come out whole).
   void AddByte(int byte);
-  void FlushBytes();
+  void FlushBytes() {
+    if (!pendingBytes_.empty()) DecodeBytes();
+  }
+  void DecodeBytes();
   // Text for the target: it waits, in the run of the state last handed, for
   // the next state that differs or the end; a state changed since goes to the
   // target first.
@@ -102,9 +106,27 @@ class RtfParser {
   void Unicode(int32_t value);
   void SkipFallback();
   const RtfStylesheet* FindStyle(int32_t id);
+  // The style numbered id and its bases, the style first; its length.
+  size_t StyleChain(int32_t id, std::array<const RtfStylesheet*, kMaxStyleChain>& chain);
+  // Replays the chain's words, its last base first.
+  void Replay(const std::array<const RtfStylesheet*, kMaxStyleChain>& chain, size_t length);
+  // What applying a style does, when all its words and its bases' only set
+  // fields of the state (as a style's words mostly do): the fields it sets
+  // and their values, worked out once per style and tables. Others are
+  // replayed word by word.
+  struct StyleEffect {
+    bool known = false;
+    bool replayed = false;
+    uint32_t fields = 0;
+    RtfState values;
+  };
+  const StyleEffect* EffectOf(int32_t id);
+  // The tables a style's effect or a font choice was worked out with changed.
+  void TablesChanged();
   struct FontChoice {
+    bool known = false;
     std::string name;
-    int32_t charset = 0;
+    int32_t encoding = 0;  // for the document's encoding at the time
   };
   const FontChoice& ChooseFont(int32_t number);
 
@@ -112,20 +134,35 @@ class RtfParser {
   std::deque<int32_t> ucCount_;
   std::string pendingBytes_;
   std::string decoded_;
+  // How the bytes of one encoding read: each byte's text when the encoding
+  // has one byte a character, and which bytes lead a two-byte character.
+  struct Decoder {
+    int32_t encoding = 0;
+    bool multiByte = false;
+    std::array<bool, 256> lead{};
+    std::array<std::string, 256> text;
+  };
+  const Decoder& DecoderFor(int32_t encoding);
+  std::vector<std::unique_ptr<Decoder>> decoders_;
+  const Decoder* decoder_ = nullptr;  // the last one asked for
   bool needTrail_ = false;
   uint32_t pendingHigh_ = 0;  // a high surrogate waiting for its low half
   bool replaying_ = false;     // inside a style's replay
   std::unordered_map<int32_t, size_t> styleIndex_;
-  std::unordered_map<int32_t, FontChoice> fonts_;  // of fonttable
   size_t styleIndexed_ = 0;
-  // The last state handed (a copy), and whether a word or a group's end may
-  // have changed the state in force since.
-  RtfState handed_;
-  bool handedAny_ = false;
+  // By style and font number, for the numbers documents use.
+  static constexpr int32_t kNumbered = 256;
+  std::vector<StyleEffect> effects_;
+  std::vector<FontChoice> fonts_;
+  std::unordered_map<int32_t, FontChoice> otherFonts_;
+  // The copy last handed (the target keeps it as it was), and whether a
+  // word or a group's end may have changed the state in force since.
+  fw::Ref<RtfState> handed_;
   bool dirty_ = true;
   std::string text_;
   static constexpr size_t kSpares = 4;
   std::vector<fw::Ref<RtfState>> spares_;
+  fw::Ref<RtfState> extra_;  // one made when no spare was free
   // Line and cell ends not yet written: a paragraph's end just before a
   // cell's end, and a cell's end just before a row's, are dropped.
   std::string separators_;

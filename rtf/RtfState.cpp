@@ -70,6 +70,52 @@ void RtfState::SetPlain() {
   expanded = 0;
 }
 
+uint32_t RtfState::FieldsUnlike(const RtfState& o) const {
+  uint32_t unlike = 0;
+  unlike |= (bold != o.bold) << 0;
+  unlike |= (italic != o.italic) << 1;
+  unlike |= (underline != o.underline) << 2;
+  unlike |= (font != o.font) << 3;
+  unlike |= (textsize != o.textsize) << 4;
+  unlike |= (outline != o.outline) << 5;
+  unlike |= (shadow != o.shadow) << 6;
+  unlike |= (foregroundcolor != o.foregroundcolor) << 7;
+  unlike |= (backgroundcolor != o.backgroundcolor) << 8;
+  unlike |= (expanded != o.expanded) << 9;
+  unlike |= (encoding != o.encoding) << 10;
+  unlike |= (capitals != o.capitals) << 11;
+  unlike |= (smallcapitals != o.smallcapitals) << 12;
+  unlike |= (alignment != o.alignment) << 13;
+  unlike |= (nativeencoding != o.nativeencoding) << 14;
+  return unlike;
+}
+
+bool RtfState::TakeFields(uint32_t fields, const RtfState& from) {
+  bool changed = false;
+  auto take = [&](int bit, auto RtfState::*field) {
+    if ((fields >> bit & 1) && this->*field != from.*field) {
+      this->*field = from.*field;
+      changed = true;
+    }
+  };
+  take(0, &RtfState::bold);
+  take(1, &RtfState::italic);
+  take(2, &RtfState::underline);
+  take(3, &RtfState::font);
+  take(4, &RtfState::textsize);
+  take(5, &RtfState::outline);
+  take(6, &RtfState::shadow);
+  take(7, &RtfState::foregroundcolor);
+  take(8, &RtfState::backgroundcolor);
+  take(9, &RtfState::expanded);
+  take(10, &RtfState::encoding);
+  take(11, &RtfState::capitals);
+  take(12, &RtfState::smallcapitals);
+  take(13, &RtfState::alignment);
+  take(14, &RtfState::nativeencoding);
+  return changed;
+}
+
 fw::Ref<RtfState> RtfState::Clone() const { return std::make_shared<RtfState>(*this); }
 
 std::string RtfState::Decode(int32_t byte) const {
