@@ -30,7 +30,7 @@ enum class Cmd {
 struct Entry {
   const char* word;  // lower case
   Cmd cmd;
-  uint32_t codePoint = 0;
+  const char* text = nullptr;  // for Char: its character in UTF-8
 };
 
 constexpr Entry kWords[] = {
@@ -56,11 +56,11 @@ constexpr Entry kWords[] = {
     {"{", Cmd::Literal}, {"}", Cmd::Literal}, {"\\", Cmd::Literal},
     {"'", Cmd::Hex}, {"u", Cmd::Unicode}, {"uc", Cmd::Uc},
     {"chdate", Cmd::LongDate}, {"chdpl", Cmd::LongDate}, {"chdpa", Cmd::ShortDate}, {"chtime", Cmd::ShortTime},
-    {"emdash", Cmd::Char, 0x2014}, {"endash", Cmd::Char, 0x2013}, {"bullet", Cmd::Char, 0x2022},
-    {"lquote", Cmd::Char, 0x2018}, {"rquote", Cmd::Char, 0x2019}, {"ldblquote", Cmd::Char, 0x201C},
-    {"rdblquote", Cmd::Char, 0x201D},
-    {"~", Cmd::Char, 0x00A0},  // no-break space
-    {"_", Cmd::Char, 0x2011},  // no-break hyphen
+    {"emdash", Cmd::Char, "\xE2\x80\x94"}, {"endash", Cmd::Char, "\xE2\x80\x93"}, {"bullet", Cmd::Char, "\xE2\x80\xA2"},
+    {"lquote", Cmd::Char, "\xE2\x80\x98"}, {"rquote", Cmd::Char, "\xE2\x80\x99"}, {"ldblquote", Cmd::Char, "\xE2\x80\x9C"},
+    {"rdblquote", Cmd::Char, "\xE2\x80\x9D"},
+    {"~", Cmd::Char, "\xC2\xA0"},  // no-break space
+    {"_", Cmd::Char, "\xE2\x80\x91"},  // no-break hyphen
     {"bin", Cmd::Bin},
 };
 
@@ -140,6 +140,85 @@ bool IsBin(std::string_view word) {
   return word.size() == 3 && (word[0] | 0x20) == 'b' && (word[1] | 0x20) == 'i' && (word[2] | 0x20) == 'n';
 }
 
+// What a word can be in a run of words done as steps.
+enum class RunRole { Nothing, SetsFields, Done, ByWords };
+RunRole RoleInRun(Cmd cmd) {
+  switch (cmd) {
+    case Cmd::None: case Cmd::Deflang:
+      return RunRole::Nothing;
+    case Cmd::Plain: case Cmd::Bold: case Cmd::Italic: case Cmd::Underline: case Cmd::UnderlineOn:
+    case Cmd::UnderlineOff: case Cmd::Outline: case Cmd::Shadow: case Cmd::Caps: case Cmd::SmallCaps:
+    case Cmd::FontSize: case Cmd::Expand: case Cmd::Font: case Cmd::ForeColor: case Cmd::BackColor:
+    case Cmd::Pard: case Cmd::Left: case Cmd::Centre: case Cmd::Right: case Cmd::Justify:
+      return RunRole::SetsFields;
+    // Words that write, or count the fallback of a Unicode escape (which
+    // ends a run), or apply a style (one that only sets fields joins them).
+    case Cmd::Par: case Cmd::Line: case Cmd::Tab: case Cmd::Cell: case Cmd::Row: case Cmd::Char:
+    case Cmd::Uc: case Cmd::Unicode: case Cmd::LongDate: case Cmd::ShortDate: case Cmd::ShortTime:
+    case Cmd::Style:
+      return RunRole::Done;
+    default:
+      // Destinations read the document on; character-set and document words
+      // change what the runs were worked out with.
+      return RunRole::ByWords;
+  }
+}
+
+uint64_t HashOfRun(std::string_view b) {
+  // Eight bytes at a time; the last eight (or four) overlap what came before.
+  constexpr uint64_t kMul = 0xC2B2AE3D27D4EB4Full;
+  uint64_t h = b.size() * 0x9E3779B97F4A7C15ull;
+  auto mix = [&](uint64_t w) {
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  };
+  const char* p = b.data();
+  const size_t n = b.size();
+  if (n >= 8) {
+    uint64_t w;
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&w, p + i, 8);
+      mix(w);
+    }
+    std::memcpy(&w, p + n - 8, 8);
+    mix(w);
+  } else if (n >= 4) {
+    uint32_t a, z;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&z, p + n - 4, 4);
+    mix(uint64_t{a} << 32 | z);
+  } else {
+    uint64_t w = 0;
+    for (size_t i = 0; i < n; ++i) w = w << 8 | static_cast<unsigned char>(p[i]);
+    mix(w);
+  }
+  return h;
+}
+
+template <typename Run>
+bool SameBytes(const Run& run, std::string_view b) {
+  // Eight bytes at a time, the last eight overlapping; the run's bytes past
+  // its length are zero.
+  const size_t n = b.size();
+  if (run.length != n) return false;
+  const char* p = b.data();
+  const char* q = run.bytes.data();
+  uint64_t x, y;
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i)
+      if (p[i] != q[i]) return false;
+    return true;
+  }
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    std::memcpy(&x, p + i, 8);
+    std::memcpy(&y, q + i, 8);
+    if (x != y) return false;
+  }
+  std::memcpy(&x, p + n - 8, 8);
+  std::memcpy(&y, q + n - 8, 8);
+  return x == y;
+}
+
 // A state unlike base in every field.
 RtfState UnlikeEveryField(const RtfState& base) {
   RtfState s = base;
@@ -172,7 +251,7 @@ RtfParser::RtfParser() {
 
 void RtfParser::Parse(fw::BinaryStream& stream, RtfTarget& target) {
   currenttarget = &target;
-  handed_.reset();
+  handed_ = nullptr;
   dirty_ = true;
   opened_ = false;
   text_.clear();
@@ -180,6 +259,8 @@ void RtfParser::Parse(fw::BinaryStream& stream, RtfTarget& target) {
   trailing_ = 0;
   documentEncoding_ = state.front().encoding;
   TablesChanged();
+  wordsUntil_ = -1;
+  runMisses_ = runHits_ = 0;
   if (progress) progress->SetMaximum(100);
   if (!target.Preprocess()) return;
   RtfScanner scanner(stream);
@@ -243,6 +324,7 @@ void RtfParser::Loop() {
         if (state.size() <= 1) return;
         break;
       case '\\': {
+        if (DoWordRun()) break;
         RtfScanner::WordKey key;
         const std::string_view command = input->ScanCommand(parameter, key);
         int index;
@@ -387,16 +469,15 @@ void RtfParser::HandOff() {
   if (handed_ && *handed_ == now) return;
   FlushText();
   const fw::Ref<RtfState>& copy = CopyOf(now);
-  handed_ = copy;
+  handed_ = copy.get();
   if (currenttarget) currenttarget->SetState(copy);
 }
 
 const fw::Ref<RtfState>& RtfParser::CopyOf(const RtfState& now) {
-  // A copy the target has let go of (only this list still holds it, and the
-  // reader if it is the last one handed) is filled again: handing states on
-  // then costs no allocation.
+  // A copy the target has let go of (only this list still holds it) is
+  // filled again: handing states on then costs no allocation.
   for (fw::Ref<RtfState>& spare : spares_)
-    if (spare.use_count() == (spare == handed_ ? 2 : 1)) {
+    if (spare.use_count() == 1) {
       *spare = now;
       return spare;
     }
@@ -463,6 +544,7 @@ void RtfParser::Dispatch(int index, std::string_view word, int32_t value) {
     case Cmd::Stylesheet:
       if (canRead) {
         ParseStylesheet();
+        TablesChanged();
         PopDestination();
       }
       break;
@@ -541,13 +623,7 @@ void RtfParser::Dispatch(int index, std::string_view word, int32_t value) {
     case Cmd::ShortDate: Emit(fw::Date().ShortDate()); break;
     case Cmd::ShortTime: Emit(fw::Date().ShortTime()); break;
     case Cmd::Bin: break;  // only the loop passes data over
-    case Cmd::Char: {
-      char buf[4];
-      size_t n = 0;
-      for (char ch : fw::CodePointToUTF8(entry->codePoint)) buf[n++] = ch;
-      Emit(std::string_view(buf, n));
-      break;
-    }
+    case Cmd::Char: Emit(entry->text); break;
   }
 }
 
@@ -573,6 +649,7 @@ void RtfParser::TablesChanged() {
   fonts_.clear();
   otherFonts_.clear();
   effects_.clear();
+  runs_.clear();
 }
 
 void RtfParser::Unicode(int32_t value) {
@@ -585,6 +662,22 @@ void RtfParser::Unicode(int32_t value) {
       Emit(fw::CodePointToUTF8(joined));
     }
     pendingHigh_ = 0;
+  } else if (code < 0x800) {
+    // The common characters, written straight (as DecodeUnicode would).
+    char utf8[2];
+    size_t n = 1;
+    if (code < 0x80) {
+      utf8[0] = static_cast<char>(code);
+    } else {
+      utf8[0] = static_cast<char>(0xC0 | (code >> 6));
+      utf8[1] = static_cast<char>(0x80 | (code & 0x3F));
+      n = 2;
+    }
+    Emit(std::string_view(utf8, n));
+  } else if (code < 0x10000) {
+    const char utf8[3] = {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                          static_cast<char>(0x80 | (code & 0x3F))};
+    Emit(std::string_view(utf8, 3));
   } else {
     Emit(state.front().DecodeUnicode(value));
   }
@@ -595,6 +688,14 @@ void RtfParser::SkipFallback() {
   // The characters written for readers without Unicode: a hex escape or a
   // control word counts as one; a brace ends the skip.
   int32_t n = ucCount_.front();
+  if (n == 1) {
+    // As a rule one plain character.
+    const int c = input->PeekByte();
+    if (c >= 0 && c != '{' && c != '}' && c != '\\' && c != '\r' && c != '\n') {
+      input->ReadByte();
+      return;
+    }
+  }
   std::string command;
   int32_t parameter = 0;
   while (n > 0) {
@@ -677,6 +778,112 @@ const RtfParser::StyleEffect* RtfParser::EffectOf(int32_t id) {
   effect.fields = ~a.FieldsUnlike(b) & RtfState::kAllFields;
   effect.values = a;
   return &effect;
+}
+
+bool RtfParser::DoWordRun() {
+  if (input->Position() - 1 < wordsUntil_) return false;
+  // A document whose runs never come again is read word by word.
+  if (runMisses_ >= 1024 && runMisses_ > runHits_) return false;
+  const std::string_view bytes = input->WordRun();
+  if (bytes.empty()) return false;
+  if (runs_.empty()) runs_.resize(kRunSlots);
+  WordRun& run = runs_[HashOfRun(bytes) >> 55];
+  static_assert(kRunSlots == 512);
+  if (SameBytes(run, bytes)) {
+    ++runHits_;
+  } else {
+    ++runMisses_;
+    WordRun made;
+    made.length = static_cast<uint32_t>(bytes.size());
+    std::memcpy(made.bytes.data(), bytes.data(), bytes.size());
+    made.byWords = !MakeWordRun(bytes, made);
+    run = std::move(made);
+  }
+  if (run.byWords) {
+    wordsUntil_ = input->Position() - 1 + static_cast<int64_t>(bytes.size());
+    return false;
+  }
+  FlushBytes();
+  input->Advance(bytes.size() - 1);
+  for (const WordRun::Step& step : run.steps) {
+    if (step.index >= 0)
+      Dispatch(step.index, {}, step.value);
+    else if (state.front().TakeFields(step.fields, run.values[static_cast<size_t>(step.value)]))
+      dirty_ = true;
+  }
+  return true;
+}
+
+bool RtfParser::MakeWordRun(std::string_view bytes, WordRun& run) {
+  // The words as the scanner reads them, then back to the first.
+  const int64_t start = input->Position();
+  const int64_t end = start - 1 + static_cast<int64_t>(bytes.size());
+  std::vector<WordRun::Step> words;
+  bool whole = true;
+  for (;;) {
+    RtfScanner::WordKey key;
+    int32_t value = 0;
+    input->ScanCommand(value, key);
+    words.push_back({Words().Find(key), value, 0});
+    if (input->Position() >= end) break;
+    if (input->ReadByte() != '\\') {
+      whole = false;
+      break;
+    }
+  }
+  whole = whole && input->Position() == end;
+  input->Rewind(start);
+  if (!whole) return false;
+  for (WordRun::Step& w : words) {
+    const RunRole role = RoleInRun(w.index < 0 ? Cmd::None : kWords[w.index].cmd);
+    if (role == RunRole::ByWords) return false;
+    // A style that only sets fields is taken with the words that do.
+    if (role == RunRole::SetsFields || (kWords[w.index].cmd == Cmd::Style && EffectOf(w.value)))
+      w.fields = 1;
+    else if (role == RunRole::Nothing)
+      w.index = -1;
+  }
+  // Neighbours that only set fields become one step.
+  for (size_t k = 0; k < words.size();) {
+    if (words[k].index < 0) {
+      ++k;
+    } else if (words[k].fields == 0) {
+      run.steps.push_back({words[k].index, words[k].value, 0});
+      ++k;
+    } else {
+      size_t to = k;
+      while (to < words.size() && (words[to].index < 0 || words[to].fields != 0)) ++to;
+      WordRun::Step step{-1, static_cast<int32_t>(run.values.size()), 0};
+      run.values.emplace_back();
+      EffectOfWords(words, k, to, step.fields, run.values.back());
+      run.steps.push_back(step);
+      k = to;
+    }
+  }
+  return true;
+}
+
+void RtfParser::EffectOfWords(const std::vector<WordRun::Step>& words, size_t from, size_t to, uint32_t& fields,
+                              RtfState& values) {
+  // Each of these words sets its fields whatever they were: done on two
+  // states unlike in every field, the fields they set end alike.
+  const bool wasDirty = dirty_;
+  const bool wasReplaying = replaying_;
+  replaying_ = true;
+  auto doOn = [&](const RtfState& from_) {
+    state.push_front(from_);
+    for (size_t k = from; k < to; ++k)
+      if (words[k].index >= 0) Dispatch(words[k].index, {}, words[k].value);
+    RtfState after = std::move(state.front());
+    state.pop_front();
+    return after;
+  };
+  const RtfState a = doOn(RtfState());
+  const RtfState b = doOn(UnlikeEveryField(RtfState()));
+  replaying_ = wasReplaying;
+  dirty_ = wasDirty;
+  fields = ~a.FieldsUnlike(b) & RtfState::kAllFields;
+  values = a;
 }
 
 void RtfParser::ApplyStyle(int32_t id) {

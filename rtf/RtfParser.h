@@ -13,6 +13,7 @@
 
 #include "framework/Object.h"
 #include "rtf/RtfColor.h"
+#include "rtf/RtfScanner.h"
 #include "rtf/RtfFont.h"
 #include "rtf/RtfState.h"
 #include "rtf/RtfStylesheet.h"
@@ -21,7 +22,6 @@ namespace fw {
 class BinaryStream;
 class ProgressBar;
 }  // namespace fw
-class RtfScanner;
 class RtfTarget;
 
 class RtfParser {
@@ -121,6 +121,35 @@ class RtfParser {
     RtfState values;
   };
   const StyleEffect* EffectOf(int32_t id);
+  // Runs of control words a document writes again and again ("\pard\plain
+  // \s0\f0\fs24 ", "\b0 ", "\par"), by their bytes: what each does,
+  // worked out when first met, as steps (fields of the state to take, words
+  // to do) that do the same as its words one by one. Runs with a word that
+  // reads the document on or changes the tables are done word by word.
+  struct WordRun {
+    struct Step {
+      int index;      // in the word table; -1: take fields of values[value]
+      int32_t value;  // the word's number
+      uint32_t fields;
+    };
+    uint32_t length = 0;
+    std::array<char, RtfScanner::kMaxRun> bytes{};
+    bool byWords = false;  // done word by word
+    std::vector<Step> steps;
+    std::vector<RtfState> values;
+  };
+  // Does the run of words that starts at the "\" just read, when there is
+  // one worth doing as a run: true when it is done.
+  bool DoWordRun();
+  bool MakeWordRun(std::string_view bytes, WordRun& run);
+  // The fields the pure words words[from, to) set, and their values.
+  void EffectOfWords(const std::vector<WordRun::Step>& words, size_t from, size_t to, uint32_t& fields,
+                     RtfState& values);
+  static constexpr size_t kRunSlots = 512;
+  std::vector<WordRun> runs_;
+  int64_t wordsUntil_ = -1;  // words before this position are done one by one
+  size_t runMisses_ = 0;
+  size_t runHits_ = 0;
   // The tables a style's effect or a font choice was worked out with changed.
   void TablesChanged();
   struct FontChoice {
@@ -157,7 +186,7 @@ class RtfParser {
   std::unordered_map<int32_t, FontChoice> otherFonts_;
   // The copy last handed (the target keeps it as it was), and whether a
   // word or a group's end may have changed the state in force since.
-  fw::Ref<RtfState> handed_;
+  const RtfState* handed_ = nullptr;  // held by spares_ or extra_
   bool dirty_ = true;
   std::string text_;
   static constexpr size_t kSpares = 4;

@@ -28,6 +28,21 @@ inline bool AnyTextEnd(uint64_t w) {
          hasZero(w ^ (kOnes * 3));
 }
 
+// Letters and numeric characters (digits and "-") of control words, as a
+// table the word loops ask of every byte.
+struct CharClasses {
+  enum : uint8_t { kLetter = 1, kNumeric = 2 };
+  uint8_t of[256] = {};
+  constexpr CharClasses() {
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = of[c - 32] = kLetter;
+    for (int c = '0'; c <= '9'; ++c) of[c] = kNumeric;
+    of[static_cast<unsigned char>('-')] = kNumeric;
+  }
+};
+inline constexpr CharClasses kClasses;
+inline bool IsLetter(char c) { return kClasses.of[static_cast<unsigned char>(c)] & CharClasses::kLetter; }
+inline bool IsNumeric(char c) { return kClasses.of[static_cast<unsigned char>(c)] & CharClasses::kNumeric; }
+
 inline bool IsTextEnd(unsigned char c) {
   return c >= 0x80 || c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n' || c == 3;
 }
@@ -75,6 +90,18 @@ class RtfScanner {
   }
   // Puts the stream at the scanner's position.
   void Sync();
+  // After a "\" just read: the control words that stand one after another
+  // from it (each a "\", its letters, its number and the blank that ends
+  // it), the first "\" included, as they are in the buffer, of at most
+  // kMaxRun bytes. A word "u" ends the run: what follows it is its fallback.
+  // Empty when the buffer does not hold a whole word there.
+  std::string_view WordRun() const;
+  static constexpr size_t kMaxRun = 64;
+  // Moves on by n bytes of the buffer (no more than it has left).
+  void Advance(size_t n) { pos_ += n; }
+  // Back to a position of the buffer read since the last "\" (for a run
+  // read a second time, word by word).
+  void Rewind(int64_t position) { pos_ = static_cast<size_t>(position - bufStart_); }
 
   // One control after a "\": the command text ("'" for a hex escape, the
   // character of a control symbol, or the letters of a word) and its
@@ -213,6 +240,28 @@ inline bool RtfScanner::WordInBuffer(std::string_view& command, int32_t& paramet
   command = std::string_view(begin, n);
   key = KeyOfLetters(begin, n);
   return true;
+}
+
+inline std::string_view RtfScanner::WordRun() const {
+  const char* start = buf_.data() + pos_ - 1;
+  const size_t left = buf_.size() - pos_;
+  // Room to look one byte past the run's last one. The loops over letters
+  // and numbers need no bound: the buffer's text ends in a NUL, which is
+  // neither.
+  const char* limit = start + (left > kMaxRun ? kMaxRun : left);
+  if (left == 0 || !rtf_scan::IsLetter(start[1])) return {};
+  const char* p = start;  // at a "\\" followed by a letter
+  for (;;) {
+    const char* q = p + 1;
+    while (rtf_scan::IsLetter(*q)) ++q;
+    const bool unicode = q - p == 2 && (p[1] | 0x20) == 'u';
+    while (rtf_scan::IsNumeric(*q)) ++q;
+    if (q >= limit) break;  // this word is not whole here
+    q += *q == ' ';
+    p = q;
+    if (unicode || q + 1 >= limit || *q != '\\' || !rtf_scan::IsLetter(q[1])) break;
+  }
+  return std::string_view(start, static_cast<size_t>(p - start));
 }
 
 inline RtfScanner::WordKey RtfScanner::KeyOfLetters(const char* letters, size_t n) {

@@ -92,27 +92,30 @@ uint32_t RtfState::FieldsUnlike(const RtfState& o) const {
 
 bool RtfState::TakeFields(uint32_t fields, const RtfState& from) {
   bool changed = false;
-  auto take = [&](int bit, auto RtfState::*field) {
-    if ((fields >> bit & 1) && this->*field != from.*field) {
-      this->*field = from.*field;
-      changed = true;
-    }
-  };
-  take(0, &RtfState::bold);
-  take(1, &RtfState::italic);
-  take(2, &RtfState::underline);
-  take(3, &RtfState::font);
-  take(4, &RtfState::textsize);
-  take(5, &RtfState::outline);
-  take(6, &RtfState::shadow);
-  take(7, &RtfState::foregroundcolor);
-  take(8, &RtfState::backgroundcolor);
-  take(9, &RtfState::expanded);
-  take(10, &RtfState::encoding);
-  take(11, &RtfState::capitals);
-  take(12, &RtfState::smallcapitals);
-  take(13, &RtfState::alignment);
-  take(14, &RtfState::nativeencoding);
+#define KP_TAKE(bit, field)                                  \
+  if ((fields & (1u << (bit))) && field != from.field) { \
+    field = from.field;                                      \
+    changed = true;                                          \
+  }
+  // The seven switches first, as a rule all of them or none.
+  if (fields & 0x1867u) {
+    KP_TAKE(0, bold)
+    KP_TAKE(1, italic)
+    KP_TAKE(2, underline)
+    KP_TAKE(5, outline)
+    KP_TAKE(6, shadow)
+    KP_TAKE(11, capitals)
+    KP_TAKE(12, smallcapitals)
+  }
+  KP_TAKE(3, font)
+  KP_TAKE(4, textsize)
+  KP_TAKE(7, foregroundcolor)
+  KP_TAKE(8, backgroundcolor)
+  KP_TAKE(9, expanded)
+  KP_TAKE(10, encoding)
+  KP_TAKE(13, alignment)
+  KP_TAKE(14, nativeencoding)
+#undef KP_TAKE
   return changed;
 }
 
