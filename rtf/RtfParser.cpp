@@ -245,7 +245,7 @@ RtfState UnlikeEveryField(const RtfState& base) {
 RtfParser::RtfParser() {
   encoding = "ansi";
   stylesheets.clear();
-  state.emplace_back();
+  state.push_back(Keep(RtfState()));
   ucCount_.push_back(1);
 }
 
@@ -257,7 +257,7 @@ void RtfParser::Parse(fw::BinaryStream& stream, RtfTarget& target) {
   text_.clear();
   separators_.clear();
   trailing_ = 0;
-  documentEncoding_ = state.front().encoding;
+  documentEncoding_ = state.front()->encoding;
   TablesChanged();
   wordsUntil_ = -1;
   runMisses_ = runHits_ = 0;
@@ -288,6 +288,7 @@ void RtfParser::Loop() {
   int32_t parameter = 0;
   const WordTable& words = Words();
   for (;;) {
+    if (tooManyKept_) LetGoOfStates();
     if (needTrail_) {
       // The second byte of a two-byte character may be written plainly.
       int c = input->PeekByte();
@@ -376,25 +377,105 @@ void RtfParser::OpenGroup() {
 
 void RtfParser::CloseGroup() {
   if (state.size() <= 1) return;
+  const RtfState* closed = state.front();
   state.pop_front();
   ucCount_.pop_front();
-  dirty_ = true;
+  if (state.front() != closed) dirty_ = true;
 }
 
 void RtfParser::PopDestination() { CloseGroup(); }
 
-RtfState& RtfParser::Current() {
-  dirty_ = true;
-  return state.front();
+namespace {
+
+uint64_t HashOfState(const RtfState& s) {
+  auto mix = [](uint64_t h, uint64_t v) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 31);
+  };
+  uint64_t flags = uint64_t{s.bold} | uint64_t{s.italic} << 1 | uint64_t{s.underline} << 2 |
+                   uint64_t{s.outline} << 3 | uint64_t{s.shadow} << 4 | uint64_t{s.capitals} << 5 |
+                   uint64_t{s.smallcapitals} << 6;
+  uint64_t size, expanded;
+  std::memcpy(&size, &s.textsize, 8);
+  std::memcpy(&expanded, &s.expanded, 8);
+  uint64_t h = mix(flags, std::hash<std::string_view>()(s.font));
+  h = mix(h, size);
+  h = mix(h, expanded);
+  h = mix(h, uint64_t{s.foregroundcolor} << 32 | s.backgroundcolor);
+  h = mix(h, uint64_t{static_cast<uint32_t>(s.encoding)} << 32 | static_cast<uint32_t>(s.alignment));
+  return mix(h, static_cast<uint32_t>(s.nativeencoding));
+}
+
+}  // namespace
+
+const RtfState* RtfParser::Keep(const RtfState& s) {
+  if (keptSlots_.empty()) keptSlots_.assign(1024, -1);
+  const uint64_t h = HashOfState(s);
+  size_t mask = keptSlots_.size() - 1;
+  size_t i = h & mask;
+  for (; keptSlots_[i] >= 0; i = (i + 1) & mask) {
+    const size_t k = static_cast<size_t>(keptSlots_[i]);
+    if (keptHashes_[k] == h && *kept_[k] == s) return kept_[k].get();
+  }
+  kept_.push_back(std::make_unique<RtfState>(s));
+  keptHashes_.push_back(h);
+  keptSlots_[i] = static_cast<int32_t>(kept_.size() - 1);
+  if (kept_.size() * 2 > keptSlots_.size()) {
+    // Half full: twice the slots.
+    keptSlots_.assign(keptSlots_.size() * 2, -1);
+    mask = keptSlots_.size() - 1;
+    for (size_t k = 0; k < kept_.size(); ++k) {
+      size_t j = keptHashes_[k] & mask;
+      while (keptSlots_[j] >= 0) j = (j + 1) & mask;
+      keptSlots_[j] = static_cast<int32_t>(k);
+    }
+  }
+  if (kept_.size() > kMostKept) tooManyKept_ = true;
+  return kept_.back().get();
+}
+
+void RtfParser::LetGoOfStates() {
+  // A document of ever new states: the ones on the stack and the one last
+  // handed stay, the runs' steps are worked out again.
+  tooManyKept_ = false;
+  runs_.clear();
+  for (Spare& spare : spares_) spare.of = nullptr;  // their states may go
+  std::vector<const RtfState*> live(state.begin(), state.end());
+  if (handed_) live.push_back(handed_);
+  std::sort(live.begin(), live.end());
+  std::vector<std::unique_ptr<RtfState>> kept;
+  std::vector<uint64_t> hashes;
+  for (size_t k = 0; k < kept_.size(); ++k)
+    if (std::binary_search(live.begin(), live.end(), kept_[k].get())) {
+      kept.push_back(std::move(kept_[k]));
+      hashes.push_back(keptHashes_[k]);
+    }
+  kept_ = std::move(kept);
+  keptHashes_ = std::move(hashes);
+  keptSlots_.assign(1024, -1);
+  const size_t mask = keptSlots_.size() - 1;
+  for (size_t k = 0; k < kept_.size(); ++k) {
+    size_t j = keptHashes_[k] & mask;
+    while (keptSlots_[j] >= 0) j = (j + 1) & mask;
+    keptSlots_[j] = static_cast<int32_t>(k);
+  }
+}
+
+void RtfParser::Replace(const RtfState& s) {
+  const RtfState* next = Keep(s);
+  if (next != state.front()) {
+    state.front() = next;
+    dirty_ = true;
+  }
 }
 
 template <typename T>
 void RtfParser::Set(T RtfState::*field, const T& value) {
-  RtfState& now = state.front();
-  if (now.*field != value) {
-    now.*field = value;
-    dirty_ = true;
-  }
+  if (state.front()->*field == value) return;
+  scratch_ = *state.front();
+  scratch_.*field = value;
+  state.front() = Keep(scratch_);
+  dirty_ = true;
 }
 
 const RtfParser::Decoder& RtfParser::DecoderFor(int32_t encoding) {
@@ -419,13 +500,13 @@ void RtfParser::AddByte(int byte) {
   pendingBytes_.push_back(static_cast<char>(byte & 0xFF));
   if (needTrail_)
     needTrail_ = false;
-  else if (DecoderFor(state.front().encoding).lead[static_cast<uint8_t>(byte)])
+  else if (DecoderFor(state.front()->encoding).lead[static_cast<uint8_t>(byte)])
     needTrail_ = true;
 }
 
 void RtfParser::DecodeBytes() {
   decoded_.clear();
-  const Decoder& d = DecoderFor(state.front().encoding);
+  const Decoder& d = DecoderFor(state.front()->encoding);
   if (d.multiByte) {
     fw::AppendTextAsUTF8(decoded_, pendingBytes_, d.encoding);
   } else {
@@ -465,28 +546,26 @@ void RtfParser::HandOff() {
   dirty_ = false;
   // Most control words change nothing the target shows; a state that equals
   // the last one handed would only split its run.
-  const RtfState& now = state.front();
-  if (handed_ && *handed_ == now) return;
+  const RtfState* now = state.front();
+  if (now == handed_) return;
   FlushText();
-  const fw::Ref<RtfState>& copy = CopyOf(now);
-  handed_ = copy.get();
-  if (currenttarget) currenttarget->SetState(copy);
+  handed_ = now;
+  if (currenttarget) currenttarget->SetState(CopyOf(*now));
 }
 
 const fw::Ref<RtfState>& RtfParser::CopyOf(const RtfState& now) {
-  // A copy the target has let go of (only this list still holds it) is
-  // filled again: handing states on then costs no allocation.
-  for (fw::Ref<RtfState>& spare : spares_)
-    if (spare.use_count() == 1) {
-      *spare = now;
-      return spare;
+  // Only this list still holding a copy means the target has let go of it.
+  Spare& spare = spares_[(reinterpret_cast<uintptr_t>(&now) >> 4) % kSpares];
+  if (spare.copy.use_count() == 1) {
+    if (spare.of != &now) {
+      *spare.copy = now;
+      spare.of = &now;
     }
-  if (spares_.size() < kSpares) {
-    spares_.push_back(now.Clone());
-    return spares_.back();
+  } else {
+    spare.copy = now.Clone();
+    spare.of = &now;
   }
-  extra_ = now.Clone();
-  return extra_;
+  return spare.copy;
 }
 
 void RtfParser::DoCommand(const std::string& word, int32_t value) { Dispatch(Words().Find(word), word, value); }
@@ -496,7 +575,7 @@ void RtfParser::Dispatch(int index, std::string_view word, int32_t value) {
   const Entry* entry = &kWords[index];
   // Destinations read the document on; not from inside a style's replay.
   const bool canRead = input != nullptr && !replaying_;
-  const RtfState& now = state.front();
+  const RtfState& now = *state.front();
   switch (entry->cmd) {
     case Cmd::None: break;
     case Cmd::Rtf: rtfversion = value; break;
@@ -562,8 +641,11 @@ void RtfParser::Dispatch(int index, std::string_view word, int32_t value) {
       break;
     case Cmd::Plain:
       if (now.bold || now.italic || now.underline || now.outline || now.shadow || now.capitals ||
-          now.smallcapitals || now.expanded != 0)
-        Current().SetPlain();
+          now.smallcapitals || now.expanded != 0) {
+        scratch_ = now;
+        scratch_.SetPlain();
+        Replace(scratch_);
+      }
       break;
     case Cmd::Bold: Set(&RtfState::bold, value == 1); break;
     case Cmd::Italic: Set(&RtfState::italic, value == 1); break;
@@ -679,7 +761,7 @@ void RtfParser::Unicode(int32_t value) {
                           static_cast<char>(0x80 | (code & 0x3F))};
     Emit(std::string_view(utf8, 3));
   } else {
-    Emit(state.front().DecodeUnicode(value));
+    Emit(state.front()->DecodeUnicode(value));
   }
   if (input && !replaying_) SkipFallback();
 }
@@ -766,9 +848,9 @@ const RtfParser::StyleEffect* RtfParser::EffectOf(int32_t id) {
   // unlike in every field, the fields the style sets end alike.
   const bool wasDirty = dirty_;
   auto replayOn = [&](const RtfState& from) {
-    state.push_front(from);
+    state.push_front(Keep(from));
     Replay(chain, length);
-    RtfState after = std::move(state.front());
+    RtfState after = *state.front();
     state.pop_front();
     return after;
   };
@@ -805,11 +887,30 @@ bool RtfParser::DoWordRun() {
   }
   FlushBytes();
   input->Advance(bytes.size() - 1);
-  for (const WordRun::Step& step : run.steps) {
-    if (step.index >= 0)
+  for (WordRun::Step& step : run.steps) {
+    if (step.index >= 0) {
       Dispatch(step.index, {}, step.value);
-    else if (state.front().TakeFields(step.fields, run.values[static_cast<size_t>(step.value)]))
+      continue;
+    }
+    // The fields taken in a state met before come to the state they came to.
+    const RtfState* from = state.front();
+    const RtfState* to;
+    if (from == step.from[0]) {
+      to = step.to[0];
+    } else if (from == step.from[1]) {
+      to = step.to[1];
+    } else {
+      scratch_ = *from;
+      scratch_.TakeFields(step.fields, run.values[static_cast<size_t>(step.value)]);
+      to = Keep(scratch_);
+      step.last ^= 1;
+      step.from[step.last] = from;
+      step.to[step.last] = to;
+    }
+    if (to != from) {
+      state.front() = to;
       dirty_ = true;
+    }
   }
   return true;
 }
@@ -871,10 +972,10 @@ void RtfParser::EffectOfWords(const std::vector<WordRun::Step>& words, size_t fr
   const bool wasReplaying = replaying_;
   replaying_ = true;
   auto doOn = [&](const RtfState& from_) {
-    state.push_front(from_);
+    state.push_front(Keep(from_));
     for (size_t k = from; k < to; ++k)
       if (words[k].index >= 0) Dispatch(words[k].index, {}, words[k].value);
-    RtfState after = std::move(state.front());
+    RtfState after = *state.front();
     state.pop_front();
     return after;
   };
@@ -888,7 +989,8 @@ void RtfParser::EffectOfWords(const std::vector<WordRun::Step>& words, size_t fr
 
 void RtfParser::ApplyStyle(int32_t id) {
   if (const StyleEffect* effect = EffectOf(id)) {
-    if (state.front().TakeFields(effect->fields, effect->values)) dirty_ = true;
+    scratch_ = *state.front();
+    if (scratch_.TakeFields(effect->fields, effect->values)) Replace(scratch_);
     return;
   }
   // Every paragraph names its style, so the chain is kept off the heap.

@@ -52,8 +52,11 @@ class RtfParser {
   virtual void Version() const {}
   void SetProgressBar(fw::ProgressBar* bar) { progress = bar; }
 
-  // The group stack: front() (index 0) is the state in force, back() the base.
-  std::deque<RtfState> state;
+  // The group stack: front() (index 0) is the state in force, back() the
+  // base. The reader keeps each distinct state once and never changes it: a
+  // word that changes the state in force puts another in its place, so two
+  // states are alike when they are the same one.
+  std::deque<const RtfState*> state;
   std::vector<fw::Ref<RtfStylesheet>> stylesheets;
   fw::Ref<RtfColor> colortable;
   fw::Ref<RtfFont> fonttable;
@@ -76,8 +79,13 @@ class RtfParser {
   // DoCommand's work for the keyword at index of the word table (-1: none);
   // word is good until the input is read on.
   void Dispatch(int index, std::string_view word, int32_t value);
-  // The state in force, to be changed.
-  RtfState& Current();
+  // The state kept for s, made when it is new.
+  const RtfState* Keep(const RtfState& s);
+  // Lets go of the states nothing refers to any more, between two steps of
+  // the loop (the runs' steps are worked out again).
+  void LetGoOfStates();
+  // Puts the state kept for s in force.
+  void Replace(const RtfState& s);
   // Sets one field of the state in force when it differs.
   template <typename T>
   void Set(T RtfState::*field, const T& value);
@@ -131,6 +139,10 @@ class RtfParser {
       int index;      // in the word table; -1: take fields of values[value]
       int32_t value;  // the word's number
       uint32_t fields;
+      // The last two states the fields were taken in, and what came of it.
+      const RtfState* from[2] = {nullptr, nullptr};
+      const RtfState* to[2] = {nullptr, nullptr};
+      int last = 0;
     };
     uint32_t length = 0;
     std::array<char, RtfScanner::kMaxRun> bytes{};
@@ -184,14 +196,27 @@ class RtfParser {
   std::vector<StyleEffect> effects_;
   std::vector<FontChoice> fonts_;
   std::unordered_map<int32_t, FontChoice> otherFonts_;
-  // The copy last handed (the target keeps it as it was), and whether a
-  // word or a group's end may have changed the state in force since.
-  const RtfState* handed_ = nullptr;  // held by spares_ or extra_
+  // The states kept, each once, and a table of them by their hash.
+  std::vector<std::unique_ptr<RtfState>> kept_;
+  std::vector<uint64_t> keptHashes_;
+  std::vector<int32_t> keptSlots_;
+  static constexpr size_t kMostKept = 1 << 16;
+  bool tooManyKept_ = false;
+  RtfState scratch_;
+  // The state last handed, and whether a word or a group's end may have
+  // changed the state in force since.
+  const RtfState* handed_ = nullptr;
   bool dirty_ = true;
   std::string text_;
-  static constexpr size_t kSpares = 4;
-  std::vector<fw::Ref<RtfState>> spares_;
-  fw::Ref<RtfState> extra_;  // one made when no spare was free
+  // Copies for the target, by the state they were made of: one the target
+  // has let go of is handed again as it is (the target leaves its copies as
+  // they are), or filled with another state.
+  struct Spare {
+    fw::Ref<RtfState> copy;
+    const RtfState* of = nullptr;
+  };
+  static constexpr size_t kSpares = 64;
+  std::array<Spare, kSpares> spares_;
   // Line and cell ends not yet written: a paragraph's end just before a
   // cell's end, and a cell's end just before a row's, are dropped.
   std::string separators_;

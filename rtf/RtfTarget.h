@@ -3,7 +3,9 @@
 // text to show (Write, UTF-8, in document order, all text of one state in as
 // few pieces as can be), the state the text that follows is shown in, before
 // that text whenever it differs from the last one handed (SetState, a copy the
-// target keeps), and reading has ended (Postprocess, also after an error).
+// target may keep but leaves as it is: the reader hands it again once the
+// target has let go of it), and reading has ended (Postprocess, also after an
+// error).
 #include <string>
 
 #include "framework/Object.h"
