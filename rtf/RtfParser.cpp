@@ -254,7 +254,7 @@ void RtfParser::Parse(fw::BinaryStream& stream, RtfTarget& target) {
   handed_ = nullptr;
   dirty_ = true;
   opened_ = false;
-  text_.clear();
+  textSize_ = 0;
   separators_.clear();
   trailing_ = 0;
   documentEncoding_ = state.front()->encoding;
@@ -273,7 +273,7 @@ void RtfParser::Parse(fw::BinaryStream& stream, RtfTarget& target) {
   } catch (...) {
     input = nullptr;
     pendingBytes_.clear();
-    text_.clear();
+    textSize_ = 0;
     target.Postprocess();
     throw;
   }
@@ -522,7 +522,42 @@ void RtfParser::Emit(std::string_view text) {
   pendingHigh_ = 0;
   if (trailing_ || !separators_.empty()) CommitSeparators();
   if (dirty_) HandOff();
-  text_.append(text);
+  AddText(text);
+}
+
+void RtfParser::AddText(std::string_view piece) {
+  const size_t n = piece.size();
+  if (textRoom_ - textSize_ < n + 32) MakeRoomForText(textSize_ + n + 32);
+  char* to = text_.get() + textSize_;
+  const char* from = piece.data();
+  // Two copies that may overlap cover any length up to twice theirs.
+  if (n <= 16) {
+    if (n >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+  } else if (n <= 32) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else {
+    std::memcpy(to, from, n);
+  }
+  textSize_ += n;
+}
+
+void RtfParser::MakeRoomForText(size_t size) {
+  const size_t room = std::max<size_t>({size, 2 * textRoom_, 4096});
+  auto bigger = std::make_unique<char[]>(room);
+  if (textSize_ > 0) std::memcpy(bigger.get(), text_.get(), textSize_);
+  text_ = std::move(bigger);
+  textRoom_ = room;
 }
 
 void RtfParser::CommitSeparators() {
@@ -531,15 +566,15 @@ void RtfParser::CommitSeparators() {
     trailing_ = 0;
   }
   if (!separators_.empty()) {
-    text_ += separators_;
+    AddText(separators_);
     separators_.clear();
   }
 }
 
 void RtfParser::FlushText() {
-  if (text_.empty()) return;
-  if (currenttarget) currenttarget->Write(text_);
-  text_.clear();
+  if (textSize_ == 0) return;
+  if (currenttarget) currenttarget->Write(std::string_view(text_.get(), textSize_));
+  textSize_ = 0;
 }
 
 void RtfParser::HandOff() {

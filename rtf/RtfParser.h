@@ -111,6 +111,10 @@ class RtfParser {
   void Emit(std::string_view text);
   void CommitSeparators();
   void FlushText();
+  // The text of that run, as pieces come: copied in place, small ones
+  // without a call.
+  void AddText(std::string_view piece);
+  void MakeRoomForText(size_t size);
   void Unicode(int32_t value);
   void SkipFallback();
   const RtfStylesheet* FindStyle(int32_t id);
@@ -207,7 +211,9 @@ class RtfParser {
   // changed the state in force since.
   const RtfState* handed_ = nullptr;
   bool dirty_ = true;
-  std::string text_;
+  std::unique_ptr<char[]> text_;
+  size_t textSize_ = 0;
+  size_t textRoom_ = 0;
   // Copies for the target, by the state they were made of: one the target
   // has let go of is handed again as it is (the target leaves its copies as
   // they are), or filled with another state.

@@ -43,35 +43,6 @@ inline constexpr CharClasses kClasses;
 inline bool IsLetter(char c) { return kClasses.of[static_cast<unsigned char>(c)] & CharClasses::kLetter; }
 inline bool IsNumeric(char c) { return kClasses.of[static_cast<unsigned char>(c)] & CharClasses::kNumeric; }
 
-#if defined(__SSE2__)
-enum ByteClass { kLetters, kNumbers, kBlanks, kBackslashes, kUs };
-// Which of 32 bytes are of a class, as bits.
-inline uint64_t ClassMask32(const char* p, ByteClass c) {
-  uint64_t mask = 0;
-  for (int half = 0; half < 2; ++half) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * half));
-    __m128i hit;
-    switch (c) {
-      case kLetters: {
-        const __m128i fromA = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-        hit = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8(25)), fromA);
-        break;
-      }
-      case kNumbers: {
-        const __m128i from0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-        hit = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(from0, _mm_set1_epi8(9)), from0),
-                           _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-        break;
-      }
-      case kBlanks: hit = _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')); break;
-      case kBackslashes: hit = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')); break;
-      default: hit = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('u')); break;
-    }
-    mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hit))) << (16 * half);
-  }
-  return mask;
-}
-#endif
 
 inline bool IsTextEnd(unsigned char c) {
   return c >= 0x80 || c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n' || c == 3;
@@ -276,36 +247,6 @@ inline std::string_view RtfScanner::WordRun() const {
   const char* start = buf_.data() + pos_ - 1;
   const size_t left = buf_.size() - pos_;
   if (left == 0 || !rtf_scan::IsLetter(start[1])) return {};
-#if defined(__SSE2__)
-  if (left >= kMaxRun) {
-    // Where the run ends, from the classes of its bytes, 32 at a time (bit i
-    // stands for byte i from the first "\\"): at a byte that is none of a
-    // word's, a letter after a number or a blank (text), a blank or number
-    // after a blank (text), or a "\\" no letter follows.
-    uint64_t l = 0, n = 0, b = 0, u = 0, sp = 0;
-    for (size_t at = 0; at < kMaxRun; at += 32) {
-      l |= rtf_scan::ClassMask32(start + at, rtf_scan::kLetters) << at;
-      n |= rtf_scan::ClassMask32(start + at, rtf_scan::kNumbers) << at;
-      sp |= rtf_scan::ClassMask32(start + at, rtf_scan::kBlanks) << at;
-      b |= rtf_scan::ClassMask32(start + at, rtf_scan::kBackslashes) << at;
-      u |= rtf_scan::ClassMask32(start + at, rtf_scan::kUs) << at;
-      const uint64_t stop = (~(l | n | sp | b) | (l & ((n | sp) << 1)) | ((sp | n) & (sp << 1)) |
-                             (sp & ~((l | n) << 1)) | (n & (b << 1)) | (b & ~(l >> 1))) &
-                            ~uint64_t{1};
-      // The last two bytes looked at cannot tell: look on, or word by word.
-      const uint64_t sure = (uint64_t{1} << (at + 30)) - 1;
-      if ((stop & sure) == 0) continue;
-      size_t end = static_cast<size_t>(__builtin_ctzll(stop & sure));
-      // A word "u" ends the run after its number and blank.
-      if (const uint64_t words = b & (u >> 1) & ~(l >> 2) & ((uint64_t{1} << end) - 1)) {
-        const size_t number = static_cast<size_t>(__builtin_ctzll(words)) + 2;
-        end = number + static_cast<size_t>(__builtin_ctzll(~(n >> number)));
-        end += (sp >> end) & 1;
-      }
-      return std::string_view(start, end);
-    }
-  }
-#endif
   const char* limit = start + (left > kMaxRun ? kMaxRun : left);
   const char* p = start;  // at a "\\" followed by a letter
   for (;;) {

@@ -6,7 +6,7 @@
 // target may keep but leaves as it is: the reader hands it again once the
 // target has let go of it), and reading has ended (Postprocess, also after an
 // error).
-#include <string>
+#include <string_view>
 
 #include "framework/Object.h"
 
@@ -16,7 +16,7 @@ class RtfTarget {
  public:
   virtual ~RtfTarget() = default;
   virtual void SetState(const fw::Ref<RtfState>& state) = 0;
-  virtual void Write(const std::string& text) = 0;
+  virtual void Write(std::string_view text) = 0;
   // False makes the reader read nothing and call nothing more.
   virtual bool Preprocess() = 0;
   virtual bool Postprocess() = 0;

@@ -33,7 +33,7 @@ class Recorder : public RtfTarget {
     last = *s;
     calls.push_back('S');
   }
-  void Write(const std::string& t) override {
+  void Write(std::string_view t) override {
     text += t;
     if (runs.empty() || newRun_ || !Same(runs.back().state, last)) runs.push_back({"", last});
     newRun_ = false;
@@ -527,7 +527,7 @@ TEST(RtfParserTest, StyleReplayDoesNotReadTheDocument) {
 
 class ThrowingTarget : public Recorder {
  public:
-  void Write(const std::string&) override { throw std::runtime_error("full"); }
+  void Write(std::string_view) override { throw std::runtime_error("full"); }
 };
 
 TEST(RtfParserTest, AnErrorStillEndsWithPostprocess) {
