@@ -281,6 +281,49 @@ void RtfParser::Parse(fw::BinaryStream& stream, RtfTarget& target) {
   target.Postprocess();
 }
 
+[[gnu::always_inline]] inline void RtfParser::Emit(std::string_view text) {
+  if (text.empty()) return;
+  pendingHigh_ = 0;
+  if (trailing_ || !separators_.empty()) CommitSeparators();
+  if (dirty_) HandOff();
+  AddText(text);
+}
+
+[[gnu::always_inline]] inline void RtfParser::AddText(std::string_view piece) {
+  const size_t n = piece.size();
+  if (textRoom_ - textSize_ < n + 32) MakeRoomForText(textSize_ + n + 32);
+  char* to = text_.get() + textSize_;
+  const char* from = piece.data();
+  // Two copies that may overlap cover any length up to twice theirs.
+  if (n <= 16) {
+    if (n >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+  } else if (n <= 32) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else {
+    std::memcpy(to, from, n);
+  }
+  textSize_ += n;
+}
+
+void RtfParser::MakeRoomForText(size_t size) {
+  const size_t room = std::max<size_t>({size, 2 * textRoom_, 4096});
+  auto bigger = std::make_unique<char[]>(room);
+  if (textSize_ > 0) std::memcpy(bigger.get(), text_.get(), textSize_);
+  text_ = std::move(bigger);
+  textRoom_ = room;
+}
+
 void RtfParser::Loop() {
   const int64_t step =
       std::min<int64_t>(std::numeric_limits<int32_t>::max(), static_cast<int64_t>(input->Length() / 100.0));
@@ -515,49 +558,6 @@ void RtfParser::DecodeBytes() {
   pendingBytes_.clear();
   needTrail_ = false;
   Emit(decoded_);
-}
-
-void RtfParser::Emit(std::string_view text) {
-  if (text.empty()) return;
-  pendingHigh_ = 0;
-  if (trailing_ || !separators_.empty()) CommitSeparators();
-  if (dirty_) HandOff();
-  AddText(text);
-}
-
-void RtfParser::AddText(std::string_view piece) {
-  const size_t n = piece.size();
-  if (textRoom_ - textSize_ < n + 32) MakeRoomForText(textSize_ + n + 32);
-  char* to = text_.get() + textSize_;
-  const char* from = piece.data();
-  // Two copies that may overlap cover any length up to twice theirs.
-  if (n <= 16) {
-    if (n >= 8) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n > 0) {
-      to[0] = from[0];
-      to[n / 2] = from[n / 2];
-      to[n - 1] = from[n - 1];
-    }
-  } else if (n <= 32) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + n - 16, from + n - 16, 16);
-  } else {
-    std::memcpy(to, from, n);
-  }
-  textSize_ += n;
-}
-
-void RtfParser::MakeRoomForText(size_t size) {
-  const size_t room = std::max<size_t>({size, 2 * textRoom_, 4096});
-  auto bigger = std::make_unique<char[]>(room);
-  if (textSize_ > 0) std::memcpy(bigger.get(), text_.get(), textSize_);
-  text_ = std::move(bigger);
-  textRoom_ = room;
 }
 
 void RtfParser::CommitSeparators() {
@@ -904,8 +904,8 @@ bool RtfParser::DoWordRun() {
   const std::string_view bytes = input->WordRun();
   if (bytes.empty()) return false;
   if (runs_.empty()) runs_.resize(kRunSlots);
-  WordRun& run = runs_[HashOfRun(bytes) >> 55];
-  static_assert(kRunSlots == 512);
+  WordRun& run = runs_[HashOfRun(bytes) >> 56];
+  static_assert(kRunSlots == 256);
   if (SameBytes(run, bytes)) {
     ++runHits_;
   } else {
@@ -924,7 +924,16 @@ bool RtfParser::DoWordRun() {
   input->Advance(bytes.size() - 1);
   for (WordRun::Step& step : run.steps) {
     if (step.index >= 0) {
-      Dispatch(step.index, {}, step.value);
+      // The words runs hold most, done here as the dispatch does them.
+      const Entry& entry = kWords[step.index];
+      if (entry.cmd == Cmd::Par) {
+        if (trailing_) separators_.push_back(trailing_);
+        trailing_ = '\r';
+      } else if (entry.cmd == Cmd::Char) {
+        Emit(entry.text);
+      } else {
+        Dispatch(step.index, {}, step.value);
+      }
       continue;
     }
     // The fields taken in a state met before come to the state they came to.

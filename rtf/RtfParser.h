@@ -161,7 +161,7 @@ class RtfParser {
   // The fields the pure words words[from, to) set, and their values.
   void EffectOfWords(const std::vector<WordRun::Step>& words, size_t from, size_t to, uint32_t& fields,
                      RtfState& values);
-  static constexpr size_t kRunSlots = 512;
+  static constexpr size_t kRunSlots = 256;
   std::vector<WordRun> runs_;
   int64_t wordsUntil_ = -1;  // words before this position are done one by one
   size_t runMisses_ = 0;
