@@ -540,10 +540,16 @@ const RtfParser::Decoder& RtfParser::DecoderFor(int32_t encoding) {
 }
 
 void RtfParser::AddByte(int byte) {
+  const Decoder& d = DecoderFor(state.front()->encoding);
+  if (!d.multiByte) {
+    // A byte of an encoding of one byte a character reads by itself.
+    Emit(d.text[static_cast<uint8_t>(byte)]);
+    return;
+  }
   pendingBytes_.push_back(static_cast<char>(byte & 0xFF));
   if (needTrail_)
     needTrail_ = false;
-  else if (DecoderFor(state.front()->encoding).lead[static_cast<uint8_t>(byte)])
+  else if (d.lead[static_cast<uint8_t>(byte)])
     needTrail_ = true;
 }
 

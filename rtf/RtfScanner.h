@@ -182,7 +182,7 @@ class RtfScanner {
 };
 
 
-inline const char* RtfScanner::TextEnd(const char* begin, const char* end) {
+[[gnu::always_inline]] inline const char* RtfScanner::TextEnd(const char* begin, const char* end) {
   const char* p = begin;
 #if defined(__SSE2__)
   // Sixteen bytes at a time: the ones to stop at, marked and counted off.
