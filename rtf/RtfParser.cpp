@@ -152,11 +152,14 @@ RunRole RoleInRun(Cmd cmd) {
     case Cmd::Pard: case Cmd::Left: case Cmd::Centre: case Cmd::Right: case Cmd::Justify:
       return RunRole::SetsFields;
     // Words that write, or count the fallback of a Unicode escape (which
-    // ends a run), or apply a style (one that only sets fields joins them).
+    // ends a run).
     case Cmd::Par: case Cmd::Line: case Cmd::Tab: case Cmd::Cell: case Cmd::Row: case Cmd::Char:
     case Cmd::Uc: case Cmd::Unicode: case Cmd::LongDate: case Cmd::ShortDate: case Cmd::ShortTime:
-    case Cmd::Style:
       return RunRole::Done;
+    // A style joins the words that set fields when it only sets fields too;
+    // replayed, its words may change the tables the runs were worked out with.
+    case Cmd::Style:
+      return RunRole::SetsFields;
     default:
       // Destinations read the document on; character-set and document words
       // change what the runs were worked out with.
@@ -904,7 +907,7 @@ const RtfParser::StyleEffect* RtfParser::EffectOf(int32_t id) {
 }
 
 bool RtfParser::DoWordRun() {
-  if (input->Position() - 1 < wordsUntil_) return false;
+  if (!workedOutSteps || input->Position() - 1 < wordsUntil_) return false;
   // A document whose runs never come again is read word by word.
   if (runMisses_ >= 1024 && runMisses_ > runHits_) return false;
   const std::string_view bytes = input->WordRun();
@@ -988,8 +991,8 @@ bool RtfParser::MakeWordRun(std::string_view bytes, WordRun& run) {
   for (WordRun::Step& w : words) {
     const RunRole role = RoleInRun(w.index < 0 ? Cmd::None : kWords[w.index].cmd);
     if (role == RunRole::ByWords) return false;
-    // A style that only sets fields is taken with the words that do.
-    if (role == RunRole::SetsFields || (kWords[w.index].cmd == Cmd::Style && EffectOf(w.value)))
+    if (role == RunRole::SetsFields && kWords[w.index].cmd == Cmd::Style && !EffectOf(w.value)) return false;
+    if (role == RunRole::SetsFields)
       w.fields = 1;
     else if (role == RunRole::Nothing)
       w.index = -1;
@@ -1038,7 +1041,7 @@ void RtfParser::EffectOfWords(const std::vector<WordRun::Step>& words, size_t fr
 }
 
 void RtfParser::ApplyStyle(int32_t id) {
-  if (const StyleEffect* effect = EffectOf(id)) {
+  if (const StyleEffect* effect = workedOutSteps ? EffectOf(id) : nullptr) {
     scratch_ = *state.front();
     if (scratch_.TakeFields(effect->fields, effect->values)) Replace(scratch_);
     return;

@@ -66,6 +66,8 @@ class RtfParser {
   static constexpr size_t kMaxDepth = 1000;
   // Longest chain of base styles followed.
   static constexpr size_t kMaxStyleChain = 100;
+  // Distinct states kept before those no longer in use are let go of.
+  static constexpr size_t kMostKept = 1 << 16;
 
  protected:
   std::string encoding = "ansi";
@@ -73,6 +75,10 @@ class RtfParser {
   RtfScanner* input = nullptr;
   int32_t defaultfontid = 0;
   RtfTarget* currenttarget = nullptr;
+  // Runs of words and styles done as the steps worked out for them; off,
+  // each word is done by itself and each style replays its words (the same
+  // result, slower).
+  bool workedOutSteps = true;
 
  private:
   void Loop();
@@ -204,7 +210,6 @@ class RtfParser {
   std::vector<std::unique_ptr<RtfState>> kept_;
   std::vector<uint64_t> keptHashes_;
   std::vector<int32_t> keptSlots_;
-  static constexpr size_t kMostKept = 1 << 16;
   bool tooManyKept_ = false;
   RtfState scratch_;
   // The state last handed, and whether a word or a group's end may have
