@@ -23,7 +23,7 @@ enum class Cmd {
   FontSize, Expand, Font, ForeColor, BackColor, Style,
   Pard, Left, Centre, Right, Justify,
   Par, Line, Tab, Cell, Row, Literal, Hex, Unicode, Uc, LongDate, ShortDate, ShortTime,
-  Char,  // writes the code point of its entry
+  Char,  // writes the text of its entry
   Bin,   // raw data the loop passes over
 };
 
@@ -321,7 +321,7 @@ void RtfParser::Parse(fw::BinaryStream& stream, RtfTarget& target) {
 
 void RtfParser::MakeRoomForText(size_t size) {
   const size_t room = std::max<size_t>({size, 2 * textRoom_, 4096});
-  auto bigger = std::make_unique<char[]>(room);
+  std::unique_ptr<char[]> bigger(new char[room]);
   if (textSize_ > 0) std::memcpy(bigger.get(), text_.get(), textSize_);
   text_ = std::move(bigger);
   textRoom_ = room;
@@ -508,6 +508,10 @@ void RtfParser::LetGoOfStates() {
 }
 
 void RtfParser::Replace(const RtfState& s) {
+  if (probe_) {
+    *probe_ = s;
+    return;
+  }
   const RtfState* next = Keep(s);
   if (next != state.front()) {
     state.front() = next;
@@ -517,6 +521,10 @@ void RtfParser::Replace(const RtfState& s) {
 
 template <typename T>
 void RtfParser::Set(T RtfState::*field, const T& value) {
+  if (probe_) {
+    probe_->*field = value;
+    return;
+  }
   if (state.front()->*field == value) return;
   scratch_ = *state.front();
   scratch_.*field = value;
@@ -524,46 +532,48 @@ void RtfParser::Set(T RtfState::*field, const T& value) {
   dirty_ = true;
 }
 
-const RtfParser::Decoder& RtfParser::DecoderFor(int32_t encoding) {
+RtfParser::Decoder& RtfParser::DecoderFor(int32_t encoding) {
   if (decoder_ && decoder_->encoding == encoding) return *decoder_;
   for (const auto& d : decoders_)
     if (d->encoding == encoding) return *(decoder_ = d.get());
-  // Made once per encoding a document uses, from the framework's own reading
-  // of each byte.
   auto d = std::make_unique<Decoder>();
   d->encoding = encoding;
   d->multiByte = encoding > 0 && fw::TextEncodingIsMultiByte(encoding);
-  for (int b = 0; b < 256; ++b) {
-    const uint8_t byte = static_cast<uint8_t>(b);
-    d->lead[byte] = encoding > 0 && fw::TextEncodingIsLeadByte(encoding, byte);
-    if (!d->multiByte) d->text[byte] = fw::TextToUTF8(std::string_view(reinterpret_cast<const char*>(&byte), 1), encoding);
-  }
   decoders_.push_back(std::move(d));
   return *(decoder_ = decoders_.back().get());
 }
 
+void RtfParser::Learn(Decoder& d, uint8_t byte) {
+  d.known[byte] = true;
+  d.lead[byte] = d.encoding > 0 && fw::TextEncodingIsLeadByte(d.encoding, byte);
+  if (d.multiByte) return;
+  const std::string text = fw::TextToUTF8(std::string_view(reinterpret_cast<const char*>(&byte), 1), d.encoding);
+  // One byte reads as one character, of four bytes at most.
+  d.text[byte].size = static_cast<uint8_t>(std::min(text.size(), sizeof d.text[byte].bytes));
+  std::memcpy(d.text[byte].bytes, text.data(), d.text[byte].size);
+}
+
 void RtfParser::AddByte(int byte) {
-  const Decoder& d = DecoderFor(state.front()->encoding);
+  Decoder& d = DecoderFor(state.front()->encoding);
+  const uint8_t b = static_cast<uint8_t>(byte);
+  if (!d.known[b]) Learn(d, b);
   if (!d.multiByte) {
     // A byte of an encoding of one byte a character reads by itself.
-    Emit(d.text[static_cast<uint8_t>(byte)]);
+    Emit(std::string_view(d.text[b].bytes, d.text[b].size));
     return;
   }
-  pendingBytes_.push_back(static_cast<char>(byte & 0xFF));
+  pendingBytes_.push_back(static_cast<char>(b));
   if (needTrail_)
     needTrail_ = false;
-  else if (d.lead[static_cast<uint8_t>(byte)])
+  else if (d.lead[b])
     needTrail_ = true;
 }
 
 void RtfParser::DecodeBytes() {
+  // Only the bytes of encodings of two-byte characters wait, to be read
+  // together.
   decoded_.clear();
-  const Decoder& d = DecoderFor(state.front()->encoding);
-  if (d.multiByte) {
-    fw::AppendTextAsUTF8(decoded_, pendingBytes_, d.encoding);
-  } else {
-    for (unsigned char b : pendingBytes_) decoded_ += d.text[b];
-  }
+  fw::AppendTextAsUTF8(decoded_, pendingBytes_, state.front()->encoding);
   pendingBytes_.clear();
   needTrail_ = false;
   Emit(decoded_);
@@ -619,7 +629,7 @@ void RtfParser::Dispatch(int index, std::string_view word, int32_t value) {
   const Entry* entry = &kWords[index];
   // Destinations read the document on; not from inside a style's replay.
   const bool canRead = input != nullptr && !replaying_;
-  const RtfState& now = *state.front();
+  const RtfState& now = Now();
   switch (entry->cmd) {
     case Cmd::None: break;
     case Cmd::Rtf: rtfversion = value; break;
@@ -660,14 +670,14 @@ void RtfParser::Dispatch(int index, std::string_view word, int32_t value) {
       if (canRead) {
         colortable = std::make_shared<RtfColor>();
         if (!colortable->parse(*input)) colortable.reset();
-        TablesChanged();
+        TablesChanged(false);
         PopDestination();
       }
       break;
     case Cmd::Stylesheet:
       if (canRead) {
         ParseStylesheet();
-        TablesChanged();
+        TablesChanged(false);
         PopDestination();
       }
       break;
@@ -757,8 +767,9 @@ const RtfParser::FontChoice& RtfParser::ChooseFont(int32_t number) {
   // Text names its fonts again and again; the table does not change once read.
   FontChoice* f;
   if (number >= 0 && number < kNumbered) {
-    if (fonts_.empty()) fonts_.resize(kNumbered);
-    f = &fonts_[static_cast<size_t>(number)];
+    const size_t n = static_cast<size_t>(number);
+    if (n >= fonts_.size()) fonts_.resize(std::min<size_t>(kNumbered, std::max<size_t>(16, 2 * n)));
+    f = &fonts_[n];
   } else {
     if (otherFonts_.size() > 4096) otherFonts_.clear();
     f = &otherFonts_[number];
@@ -771,9 +782,11 @@ const RtfParser::FontChoice& RtfParser::ChooseFont(int32_t number) {
   return *f;
 }
 
-void RtfParser::TablesChanged() {
-  fonts_.clear();
-  otherFonts_.clear();
+void RtfParser::TablesChanged(bool fonts) {
+  if (fonts) {
+    fonts_.clear();
+    otherFonts_.clear();
+  }
   effects_.clear();
   runs_.clear();
 }
@@ -890,17 +903,15 @@ const RtfParser::StyleEffect* RtfParser::EffectOf(int32_t id) {
   if (effect.replayed) return nullptr;
   // Every word sets its fields whatever they were: replayed on two states
   // unlike in every field, the fields the style sets end alike.
-  const bool wasDirty = dirty_;
-  auto replayOn = [&](const RtfState& from) {
-    state.push_front(Keep(from));
+  RtfState* const outer = probe_;
+  auto replayOn = [&](RtfState from) {
+    probe_ = &from;
     Replay(chain, length);
-    RtfState after = *state.front();
-    state.pop_front();
-    return after;
+    probe_ = outer;
+    return from;
   };
   const RtfState a = replayOn(RtfState());
   const RtfState b = replayOn(UnlikeEveryField(RtfState()));
-  dirty_ = wasDirty;
   effect.fields = ~a.FieldsUnlike(b) & RtfState::kAllFields;
   effect.values = a;
   return &effect;
@@ -912,18 +923,29 @@ bool RtfParser::DoWordRun() {
   if (runMisses_ >= 1024 && runMisses_ > runHits_) return false;
   const std::string_view bytes = input->WordRun();
   if (bytes.empty()) return false;
-  if (runs_.empty()) runs_.resize(kRunSlots);
-  WordRun& run = runs_[HashOfRun(bytes) >> 56];
-  static_assert(kRunSlots == 256);
-  if (SameBytes(run, bytes)) {
-    ++runHits_;
-  } else {
+  if (runs_.empty()) runs_.resize(size_t{1} << kFewRunSlots);
+  if (runMisses_ >= (size_t{1} << (kFewRunSlots - 1)) && runs_.size() < (size_t{1} << kRunSlots)) {
+    // Many runs: a table of more slots, the runs worked out again in it.
+    runs_.clear();
+    runs_.resize(size_t{1} << kRunSlots);
+  }
+  const int bits = runs_.size() > (size_t{1} << kFewRunSlots) ? kRunSlots : kFewRunSlots;
+  WordRun& run = runs_[HashOfRun(bytes) >> (64 - bits)];
+  if (!SameBytes(run, bytes)) {
+    // Met for the first time (or since another took its slot): its words
+    // one by one, and its steps worked out should it come again.
     ++runMisses_;
-    WordRun made;
-    made.length = static_cast<uint32_t>(bytes.size());
-    std::memcpy(made.bytes.data(), bytes.data(), bytes.size());
-    made.byWords = !MakeWordRun(bytes, made);
-    run = std::move(made);
+    WordRun seen;
+    seen.length = static_cast<uint32_t>(bytes.size());
+    std::memcpy(seen.bytes.data(), bytes.data(), bytes.size());
+    run = std::move(seen);
+    wordsUntil_ = input->Position() - 1 + static_cast<int64_t>(bytes.size());
+    return false;
+  }
+  ++runHits_;
+  if (!run.worked) {
+    run.worked = true;
+    run.byWords = !MakeWordRun(bytes, run);
   }
   if (run.byWords) {
     wordsUntil_ = input->Position() - 1 + static_cast<int64_t>(bytes.size());
@@ -1021,28 +1043,26 @@ void RtfParser::EffectOfWords(const std::vector<WordRun::Step>& words, size_t fr
                               RtfState& values) {
   // Each of these words sets its fields whatever they were: done on two
   // states unlike in every field, the fields they set end alike.
-  const bool wasDirty = dirty_;
   const bool wasReplaying = replaying_;
   replaying_ = true;
-  auto doOn = [&](const RtfState& from_) {
-    state.push_front(Keep(from_));
+  RtfState* const outer = probe_;
+  auto doOn = [&](RtfState on) {
+    probe_ = &on;
     for (size_t k = from; k < to; ++k)
       if (words[k].index >= 0) Dispatch(words[k].index, {}, words[k].value);
-    RtfState after = *state.front();
-    state.pop_front();
-    return after;
+    probe_ = outer;
+    return on;
   };
   const RtfState a = doOn(RtfState());
   const RtfState b = doOn(UnlikeEveryField(RtfState()));
   replaying_ = wasReplaying;
-  dirty_ = wasDirty;
   fields = ~a.FieldsUnlike(b) & RtfState::kAllFields;
   values = a;
 }
 
 void RtfParser::ApplyStyle(int32_t id) {
   if (const StyleEffect* effect = workedOutSteps ? EffectOf(id) : nullptr) {
-    scratch_ = *state.front();
+    scratch_ = Now();
     if (scratch_.TakeFields(effect->fields, effect->values)) Replace(scratch_);
     return;
   }

@@ -92,6 +92,10 @@ class RtfParser {
   void LetGoOfStates();
   // Puts the state kept for s in force.
   void Replace(const RtfState& s);
+  // The state the dispatch works on: the one in force, or the scratch state
+  // a style's or a run's effect is worked out on.
+  const RtfState& Now() const { return probe_ ? *probe_ : *state.front(); }
+  RtfState* probe_ = nullptr;
   // Sets one field of the state in force when it differs.
   template <typename T>
   void Set(T RtfState::*field, const T& value);
@@ -157,6 +161,7 @@ class RtfParser {
     uint32_t length = 0;
     std::array<char, RtfScanner::kMaxRun> bytes{};
     bool byWords = false;  // done word by word
+    bool worked = false;   // its steps worked out: runs met once are done word by word
     std::vector<Step> steps;
     std::vector<RtfState> values;
   };
@@ -167,13 +172,16 @@ class RtfParser {
   // The fields the pure words words[from, to) set, and their values.
   void EffectOfWords(const std::vector<WordRun::Step>& words, size_t from, size_t to, uint32_t& fields,
                      RtfState& values);
-  static constexpr size_t kRunSlots = 256;
+  // The table starts small, for the short documents, and grows once.
+  static constexpr int kFewRunSlots = 6, kRunSlots = 8;  // bits
   std::vector<WordRun> runs_;
   int64_t wordsUntil_ = -1;  // words before this position are done one by one
   size_t runMisses_ = 0;
   size_t runHits_ = 0;
-  // The tables a style's effect or a font choice was worked out with changed.
-  void TablesChanged();
+  // The tables a style's effect or a run's steps were worked out with
+  // changed, and those font choices were made with (the font table or the
+  // document's encoding) when fonts.
+  void TablesChanged(bool fonts = true);
   struct FontChoice {
     bool known = false;
     std::string name;
@@ -185,17 +193,24 @@ class RtfParser {
   std::deque<int32_t> ucCount_;
   std::string pendingBytes_;
   std::string decoded_;
-  // How the bytes of one encoding read: each byte's text when the encoding
-  // has one byte a character, and which bytes lead a two-byte character.
+  // How the bytes of one encoding read, each worked out from the framework's
+  // own reading when first met: its text when the encoding has one byte a
+  // character, and whether it leads a two-byte character.
   struct Decoder {
     int32_t encoding = 0;
     bool multiByte = false;
+    std::array<bool, 256> known{};
     std::array<bool, 256> lead{};
-    std::array<std::string, 256> text;
+    struct Text {
+      uint8_t size = 0;
+      char bytes[7] = {};
+    };
+    std::array<Text, 256> text{};
   };
-  const Decoder& DecoderFor(int32_t encoding);
+  Decoder& DecoderFor(int32_t encoding);
+  void Learn(Decoder& d, uint8_t byte);
   std::vector<std::unique_ptr<Decoder>> decoders_;
-  const Decoder* decoder_ = nullptr;  // the last one asked for
+  Decoder* decoder_ = nullptr;  // the last one asked for
   bool needTrail_ = false;
   uint32_t pendingHigh_ = 0;  // a high surrogate waiting for its low half
   bool replaying_ = false;     // inside a style's replay

@@ -43,7 +43,7 @@ inline constexpr CharClasses kClasses;
 inline bool IsLetter(char c) { return kClasses.of[static_cast<unsigned char>(c)] & CharClasses::kLetter; }
 inline bool IsNumeric(char c) { return kClasses.of[static_cast<unsigned char>(c)] & CharClasses::kNumeric; }
 
-
+// The bytes that end a run of text.
 inline bool IsTextEnd(unsigned char c) {
   return c >= 0x80 || c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n' || c == 3;
 }
@@ -95,7 +95,8 @@ class RtfScanner {
   // from it (each a "\", its letters, its number and the blank that ends
   // it), the first "\" included, as they are in the buffer, of at most
   // kMaxRun bytes. A word "u" ends the run: what follows it is its fallback.
-  // Empty when the buffer does not hold a whole word there.
+  // Empty when no letter follows the "\" or the buffer does not hold a whole
+  // word there.
   std::string_view WordRun() const;
   static constexpr size_t kMaxRun = 64;
   // Moves on by n bytes of the buffer (no more than it has left).
@@ -181,7 +182,6 @@ class RtfScanner {
   int64_t length_ = 0;
 };
 
-
 [[gnu::always_inline]] inline const char* RtfScanner::TextEnd(const char* begin, const char* end) {
   const char* p = begin;
 #if defined(__SSE2__)
@@ -209,8 +209,8 @@ class RtfScanner {
 
 inline bool RtfScanner::WordInBuffer(std::string_view& command, int32_t& parameter, WordKey& key) {
   const char* begin = buf_.data() + pos_;
-  // Letters (up to fifteen), then numeric characters (up to fifteen), then
-  // the delimiter: all in the window.
+  // Letters (fewer than fifteen), then numeric characters (fewer than
+  // fifteen), then the delimiter: all in the window.
   const char* p = begin;
   const char* letters = begin + 15;
   while (p < letters && RtfIsAlpha(static_cast<unsigned char>(*p))) ++p;
@@ -248,7 +248,7 @@ inline std::string_view RtfScanner::WordRun() const {
   const size_t left = buf_.size() - pos_;
   if (left == 0 || !rtf_scan::IsLetter(start[1])) return {};
   const char* limit = start + (left > kMaxRun ? kMaxRun : left);
-  const char* p = start;  // at a "\\" followed by a letter
+  const char* p = start;  // at a "\" followed by a letter
   for (;;) {
     // No bound needed: the buffer's text ends in a NUL, neither a letter
     // nor a number.
