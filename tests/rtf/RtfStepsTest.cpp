@@ -6,7 +6,6 @@
 // distinct states than the reader keeps, the target gets the same calls.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -20,46 +19,14 @@
 #include "rtf/RtfState.h"
 #include "rtf/RtfTarget.h"
 #include "tests/rtf/ByteFile.h"
+#include "tests/rtf/TranscriptTarget.h"
 
 namespace {
-
-// Every call, with every field of every state.
-class Transcript : public RtfTarget {
- public:
-  void SetState(const fw::Ref<RtfState>& s) override {
-    char line[512];
-    std::snprintf(line, sizeof line, "S %d%d%d %s %.17g %d%d %06x %06x %.17g %d %d%d %d %d\n", s->bold, s->italic,
-                  s->underline, s->font.c_str(), s->textsize, s->outline, s->shadow, s->foregroundcolor,
-                  s->backgroundcolor, s->expanded, s->encoding, s->capitals, s->smallcapitals, s->alignment,
-                  s->nativeencoding);
-    calls += line;
-  }
-  void Write(std::string_view t) override {
-    calls += "W ";
-    calls += t;
-    calls += '\n';
-  }
-  bool Preprocess() override {
-    calls += "P\n";
-    return true;
-  }
-  bool Postprocess() override {
-    calls += "E\n";
-    return true;
-  }
-  void Export(RtfTarget&) override {}
-  std::string calls;
-};
-
-class WordByWord : public RtfParser {
- public:
-  WordByWord() { workedOutSteps = false; }
-};
 
 template <typename Parser>
 std::string CallsFor(const std::string& doc, size_t* depth = nullptr) {
   ByteFile f(doc);
-  Transcript t;
+  TranscriptTarget t;
   Parser p;
   p.Parse(*f.stream, t);
   if (depth) *depth = p.state.size();
@@ -78,7 +45,7 @@ class StepsTest : public ::testing::Test {
   // Both ways, the same calls and the same stack and stream position after.
   static void ExpectSameCalls(const std::string& doc, const std::string& what) {
     size_t fast = 0, slow = 0;
-    const std::string a = CallsFor<RtfParser>(doc, &fast), b = CallsFor<WordByWord>(doc, &slow);
+    const std::string a = CallsFor<RtfParser>(doc, &fast), b = CallsFor<WordByWordParser>(doc, &slow);
     EXPECT_EQ(fast, slow) << what;
     if (a == b) return;
     size_t at = 0;
