@@ -14,6 +14,7 @@
 #include "framework/FolderItem.h"
 #include "tests/rtf/ByteFile.h"
 #include "tests/rtf/CheckedTarget.h"
+#include "tests/rtf/InstalledFonts.h"
 #include "rtf/RtfParser.h"
 #include "rtf/RtfScanner.h"
 #include "rtf/RtfTarget.h"
@@ -105,12 +106,7 @@ bool TestFonts(const std::string& name) {
 
 class FontHook : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = RtfFont::FontInstalled;
-    RtfFont::FontInstalled = TestFonts;
-  }
-  void TearDown() override { RtfFont::FontInstalled = saved_; }
-  bool (*saved_)(const std::string&) = nullptr;
+  InstalledFonts fonts_{TestFonts};
 };
 
 TEST(RtfParserTest, LoopBracketsTextAndDropsLineEnds) {

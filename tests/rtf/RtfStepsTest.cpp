@@ -14,11 +14,11 @@
 
 #include "framework/BinaryStream.h"
 #include "framework/FolderItem.h"
-#include "rtf/RtfFont.h"
 #include "rtf/RtfParser.h"
 #include "rtf/RtfState.h"
 #include "rtf/RtfTarget.h"
 #include "tests/rtf/ByteFile.h"
+#include "tests/rtf/InstalledFonts.h"
 #include "tests/rtf/TranscriptTarget.h"
 
 namespace {
@@ -37,11 +37,7 @@ bool SomeFonts(const std::string& name) { return name == "Times" || name == "Hel
 
 class StepsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = RtfFont::FontInstalled;
-    RtfFont::FontInstalled = SomeFonts;
-  }
-  void TearDown() override { RtfFont::FontInstalled = saved_; }
+  InstalledFonts fonts_{SomeFonts};
   // Both ways, the same calls and the same stack and stream position after.
   static void ExpectSameCalls(const std::string& doc, const std::string& what) {
     size_t fast = 0, slow = 0;
@@ -54,7 +50,6 @@ class StepsTest : public ::testing::Test {
     ADD_FAILURE() << what << ": the calls part at byte " << at << ":\n  steps:        " << a.substr(from, 160)
                   << "\n  word by word: " << b.substr(from, 160);
   }
-  bool (*saved_)(const std::string&) = nullptr;
 };
 
 std::string Bytes(const std::string& path) { return fw::FolderItem(path).ReadAll(); }
