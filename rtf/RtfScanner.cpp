@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/BinaryStream.h"
 #include "framework/Thread.h"
@@ -231,6 +234,19 @@ void RtfScanner::RtfIgnoreGroup() {
     if (pos_ >= buf_.size() && !Refill()) return;
     const char* p = buf_.data() + pos_;
     const char* end = buf_.data() + buf_.size();
+#if defined(__SSE2__)
+    // Sixteen at a time: a picture's data runs to many thousand bytes.
+    const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'), backslash = _mm_set1_epi8('\\');
+    for (; end - p >= 16; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const int hit = _mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)), _mm_cmpeq_epi8(v, backslash)));
+      if (hit != 0) {
+        p += __builtin_ctz(static_cast<unsigned>(hit));
+        break;
+      }
+    }
+#endif
     while (p < end && *p != '{' && *p != '}' && *p != '\\') ++p;
     pos_ = static_cast<size_t>(p - buf_.data());
     int c = ReadByte();
