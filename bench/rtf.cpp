@@ -131,7 +131,7 @@ class Recorder : public RtfTarget {
     if (!runs.empty() && runs.back().text.empty()) runs.back().state = s;
     else runs.push_back({"", s});
   }
-  void Write(const std::string& t) override {
+  void Write(std::string_view t) override {
     if (runs.empty()) runs.push_back({"", std::make_shared<RtfState>()});
     runs.back().text += t;
   }
@@ -175,7 +175,7 @@ class Sink : public RtfTarget {
     last = s;
     ++states;
   }
-  void Write(const std::string& t) override { text += t; }
+  void Write(std::string_view t) override { text += t; }
   bool Preprocess() override { return true; }
   bool Postprocess() override { return true; }
   void Export(RtfTarget&) override {}

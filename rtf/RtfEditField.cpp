@@ -35,7 +35,7 @@ bool RtfEditField::Preprocess() {
   return true;
 }
 
-void RtfEditField::Write(const std::string& text) { buffer += text; }
+void RtfEditField::Write(std::string_view text) { buffer += text; }
 
 void RtfEditField::SetState(const fw::Ref<RtfState>& state) {
   WriteBuffer();

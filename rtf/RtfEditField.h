@@ -22,7 +22,7 @@ class RtfEditField : public fw::TextArea, public RtfTarget {
   RtfEditField(fw::Window& parent, int left, int top, int width, int height);
 
   void SetState(const fw::Ref<RtfState>& state) override;
-  void Write(const std::string& text) override;
+  void Write(std::string_view text) override;
   void Version() const {}
   bool Preprocess() override;
   bool Postprocess() override;

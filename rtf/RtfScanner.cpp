@@ -14,29 +14,6 @@ namespace {
 
 constexpr int64_t kBlock = 64 * 1024;
 
-// The bytes that end a run of plain text, as a table: the text loop asks
-// it of every byte.
-struct WordEnds {
-  bool is[256] = {};
-  constexpr WordEnds() {
-    for (int c = 0x80; c < 256; ++c) is[c] = true;
-    for (unsigned char c : {'\\', '{', '}', '\r', '\n', '\x03'}) is[c] = true;
-  }
-};
-constexpr WordEnds kWordEnds;
-
-bool IsWordEnd(unsigned char c) { return kWordEnds.is[c]; }
-
-// Whether any of eight bytes ends a run of text: a byte of 128 or above, or
-// one of the six above (looked for all eight at a time).
-bool AnyWordEnd(uint64_t w) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  auto hasZero = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
-  return (w & kHighs) != 0 || hasZero(w ^ (kOnes * '\\')) || hasZero(w ^ (kOnes * '{')) ||
-         hasZero(w ^ (kOnes * '}')) || hasZero(w ^ (kOnes * '\r')) || hasZero(w ^ (kOnes * '\n')) ||
-         hasZero(w ^ (kOnes * 3));
-}
-
 int HexValue(int c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -94,39 +71,6 @@ void RtfScanner::Skip(int64_t count) {
     buf_.clear();
     pos_ = 0;
   }
-}
-
-std::string_view RtfScanner::TakeText() {
-  if (pos_ >= buf_.size() && !Refill()) return {};
-  const char* begin = buf_.data() + pos_;
-  const char* end = buf_.data() + buf_.size();
-  const char* p = begin;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: the ones to stop at, marked and counted off.
-  const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), etx = _mm_set1_epi8(3);
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, open)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, cr))),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, etx)), v));  // v: the high bit
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) {
-      p += __builtin_ctz(static_cast<unsigned>(mask));
-      pos_ += static_cast<size_t>(p - begin);
-      return std::string_view(begin, static_cast<size_t>(p - begin));
-    }
-    p += 16;
-  }
-#endif
-  for (uint64_t w; end - p >= 8; p += 8) {
-    std::memcpy(&w, p, 8);
-    if (AnyWordEnd(w)) break;
-  }
-  while (p < end && !IsWordEnd(static_cast<unsigned char>(*p))) ++p;
-  pos_ += static_cast<size_t>(p - begin);
-  return std::string_view(begin, static_cast<size_t>(p - begin));
 }
 
 void RtfScanner::RtfParseCommand(std::string& command, int32_t& parameter) {
@@ -195,13 +139,42 @@ void RtfScanner::RtfParseCommand(std::string& command, int32_t& parameter) {
 }
 
 std::string_view RtfScanner::ScanCommand(int32_t& parameter) {
-  if (pos_ < buf_.size() && RtfIsAlpha(static_cast<unsigned char>(buf_[pos_]))) {
-    ++pos_;
-    if (std::string_view word; TakeWordFromBuffer(word, parameter)) return word;
-    --pos_;
+  if (buf_.size() - pos_ >= 3) {
+    const char* at = buf_.data() + pos_;
+    const unsigned char c = static_cast<unsigned char>(*at);
+    if (RtfIsAlpha(c)) {
+      ++pos_;
+      if (std::string_view word; TakeWordFromBuffer(word, parameter)) return word;
+      --pos_;
+    } else if (c == '\'') {
+      // A hex escape: its two digits (or what of them is hex).
+      const int h = HexValue(static_cast<unsigned char>(at[1]));
+      const int l = HexValue(static_cast<unsigned char>(at[2]));
+      parameter = h < 0 ? 0 : l < 0 ? h : h * 16 + l;
+      pos_ += 3;
+      return std::string_view(at, 1);
+    } else {
+      // A symbol: itself, nothing swallowed after it.
+      ++pos_;
+      return std::string_view(at, 1);
+    }
   }
   RtfParseCommand(scratch_, parameter);
   return scratch_;
+}
+
+RtfScanner::WordKey RtfScanner::KeyOf(std::string_view word) {
+  WordKey key;
+  if (word.empty() || word.size() > 16) return key;
+  unsigned char bytes[16] = {};
+  for (size_t i = 0; i < word.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(word[i]);
+    if (!RtfIsAlpha(c)) return WordKey{};
+    bytes[i] = static_cast<unsigned char>(c | 0x20);
+  }
+  std::memcpy(&key.low, bytes, 8);
+  std::memcpy(&key.high, bytes + 8, 8);
+  return key;
 }
 
 bool RtfScanner::TakeWordFromBuffer(std::string_view& command, int32_t& parameter) {
@@ -261,6 +234,19 @@ void RtfScanner::RtfIgnoreGroup() {
     if (pos_ >= buf_.size() && !Refill()) return;
     const char* p = buf_.data() + pos_;
     const char* end = buf_.data() + buf_.size();
+#if defined(__SSE2__)
+    // Sixteen at a time: a picture's data runs to many thousand bytes.
+    const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'), backslash = _mm_set1_epi8('\\');
+    for (; end - p >= 16; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const int hit = _mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)), _mm_cmpeq_epi8(v, backslash)));
+      if (hit != 0) {
+        p += __builtin_ctz(static_cast<unsigned>(hit));
+        break;
+      }
+    }
+#endif
     while (p < end && *p != '{' && *p != '}' && *p != '\\') ++p;
     pos_ = static_cast<size_t>(p - buf_.data());
     int c = ReadByte();

@@ -70,6 +70,55 @@ void RtfState::SetPlain() {
   expanded = 0;
 }
 
+uint32_t RtfState::FieldsUnlike(const RtfState& o) const {
+  uint32_t unlike = 0;
+  unlike |= (bold != o.bold) << 0;
+  unlike |= (italic != o.italic) << 1;
+  unlike |= (underline != o.underline) << 2;
+  unlike |= (font != o.font) << 3;
+  unlike |= (textsize != o.textsize) << 4;
+  unlike |= (outline != o.outline) << 5;
+  unlike |= (shadow != o.shadow) << 6;
+  unlike |= (foregroundcolor != o.foregroundcolor) << 7;
+  unlike |= (backgroundcolor != o.backgroundcolor) << 8;
+  unlike |= (expanded != o.expanded) << 9;
+  unlike |= (encoding != o.encoding) << 10;
+  unlike |= (capitals != o.capitals) << 11;
+  unlike |= (smallcapitals != o.smallcapitals) << 12;
+  unlike |= (alignment != o.alignment) << 13;
+  unlike |= (nativeencoding != o.nativeencoding) << 14;
+  return unlike;
+}
+
+bool RtfState::TakeFields(uint32_t fields, const RtfState& from) {
+  bool changed = false;
+#define KP_TAKE(bit, field)                                  \
+  if ((fields & (1u << (bit))) && field != from.field) { \
+    field = from.field;                                      \
+    changed = true;                                          \
+  }
+  // The seven switches first, as a rule all of them or none.
+  if (fields & 0x1867u) {
+    KP_TAKE(0, bold)
+    KP_TAKE(1, italic)
+    KP_TAKE(2, underline)
+    KP_TAKE(5, outline)
+    KP_TAKE(6, shadow)
+    KP_TAKE(11, capitals)
+    KP_TAKE(12, smallcapitals)
+  }
+  KP_TAKE(3, font)
+  KP_TAKE(4, textsize)
+  KP_TAKE(7, foregroundcolor)
+  KP_TAKE(8, backgroundcolor)
+  KP_TAKE(9, expanded)
+  KP_TAKE(10, encoding)
+  KP_TAKE(13, alignment)
+  KP_TAKE(14, nativeencoding)
+#undef KP_TAKE
+  return changed;
+}
+
 fw::Ref<RtfState> RtfState::Clone() const { return std::make_shared<RtfState>(*this); }
 
 std::string RtfState::Decode(int32_t byte) const {

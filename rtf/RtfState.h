@@ -51,4 +51,11 @@ class RtfState {
   void Version() const {}
 
   bool operator==(const RtfState&) const = default;
+
+  // The fields one by one, as bits (bold the lowest, in declaration order):
+  // which of them differ from other's, and taking those of from.
+  static constexpr uint32_t kAllFields = (1u << 15) - 1;
+  uint32_t FieldsUnlike(const RtfState& other) const;
+  // Whether any of them changed.
+  bool TakeFields(uint32_t fields, const RtfState& from);
 };

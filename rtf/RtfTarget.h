@@ -3,8 +3,10 @@
 // text to show (Write, UTF-8, in document order, all text of one state in as
 // few pieces as can be), the state the text that follows is shown in, before
 // that text whenever it differs from the last one handed (SetState, a copy the
-// target keeps), and reading has ended (Postprocess, also after an error).
-#include <string>
+// target may keep but leaves as it is: the reader hands it again once the
+// target has let go of it), and reading has ended (Postprocess, also after an
+// error).
+#include <string_view>
 
 #include "framework/Object.h"
 
@@ -14,7 +16,7 @@ class RtfTarget {
  public:
   virtual ~RtfTarget() = default;
   virtual void SetState(const fw::Ref<RtfState>& state) = 0;
-  virtual void Write(const std::string& text) = 0;
+  virtual void Write(std::string_view text) = 0;
   // False makes the reader read nothing and call nothing more.
   virtual bool Preprocess() = 0;
   virtual bool Postprocess() = 0;

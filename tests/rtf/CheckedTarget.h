@@ -17,7 +17,7 @@ class CheckedTarget : public RtfTarget {
     Expect(s != nullptr, "no state");
     if (s) Expect(std::isfinite(s->textsize) && s->textsize > 0 && std::isfinite(s->expanded), "a size out of range");
   }
-  void Write(const std::string& t) override {
+  void Write(std::string_view t) override {
     Expect(begun_ && !ended_, "text outside the parse");
     Expect(WholeUtf8(t), "text that is not whole UTF-8");
     text += t;
@@ -45,7 +45,7 @@ class CheckedTarget : public RtfTarget {
   void Expect(bool kept, const char* broken) {
     if (!kept && fault.empty()) fault = broken;
   }
-  static bool WholeUtf8(const std::string& t) {
+  static bool WholeUtf8(std::string_view t) {
     for (size_t i = 0; i < t.size();) {
       const unsigned char b = static_cast<unsigned char>(t[i]);
       const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;

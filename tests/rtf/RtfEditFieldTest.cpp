@@ -32,7 +32,7 @@ struct Recorder : RtfTarget {
                     (s->bold ? " b" : "") + (s->italic ? " i" : "") + " e" +
                     std::to_string(static_cast<int>(s->expanded)) + " a" + std::to_string(s->alignment));
   }
-  void Write(const std::string& t) override { calls.push_back(t); }
+  void Write(std::string_view t) override { calls.emplace_back(t); }
   bool Preprocess() override {
     calls.push_back("pre");
     return go;

@@ -14,6 +14,7 @@
 #include "framework/FolderItem.h"
 #include "tests/rtf/ByteFile.h"
 #include "tests/rtf/CheckedTarget.h"
+#include "tests/rtf/InstalledFonts.h"
 #include "rtf/RtfParser.h"
 #include "rtf/RtfScanner.h"
 #include "rtf/RtfTarget.h"
@@ -33,7 +34,7 @@ class Recorder : public RtfTarget {
     last = *s;
     calls.push_back('S');
   }
-  void Write(const std::string& t) override {
+  void Write(std::string_view t) override {
     text += t;
     if (runs.empty() || newRun_ || !Same(runs.back().state, last)) runs.push_back({"", last});
     newRun_ = false;
@@ -105,12 +106,7 @@ bool TestFonts(const std::string& name) {
 
 class FontHook : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = RtfFont::FontInstalled;
-    RtfFont::FontInstalled = TestFonts;
-  }
-  void TearDown() override { RtfFont::FontInstalled = saved_; }
-  bool (*saved_)(const std::string&) = nullptr;
+  InstalledFonts fonts_{TestFonts};
 };
 
 TEST(RtfParserTest, LoopBracketsTextAndDropsLineEnds) {
@@ -527,7 +523,7 @@ TEST(RtfParserTest, StyleReplayDoesNotReadTheDocument) {
 
 class ThrowingTarget : public Recorder {
  public:
-  void Write(const std::string&) override { throw std::runtime_error("full"); }
+  void Write(std::string_view) override { throw std::runtime_error("full"); }
 };
 
 TEST(RtfParserTest, AnErrorStillEndsWithPostprocess) {
