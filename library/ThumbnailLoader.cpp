@@ -200,7 +200,10 @@ void ThumbnailLoader::Run(const Stage& stage) {
             const int64_t needed = lastFormat->BytesNeeded();
             try {
               const int32_t at = Module1::aThumbInfo(i, 1);
-              const int64_t offset = stage.unsignedOffsets ? int64_t{static_cast<uint32_t>(at)} : int64_t{at};
+              const int64_t offset =
+                  stage.unsignedOffsets
+                      ? int64_t{static_cast<uint32_t>(at)} + (int64_t{Module1::aThumbOffsetHigh.ValueOr(i)} << 32)
+                      : int64_t{at};
               std::string_view slot = files.Read(*file, offset, byteSize);
               if (static_cast<int64_t>(slot.size()) < needed)
                 throw fw::OutOfBoundsException("thumbnail slot of photo " + std::to_string(i) + " ends past its file");
