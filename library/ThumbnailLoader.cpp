@@ -259,7 +259,8 @@ void ThumbnailLoader::Run(const Stage& stage) {
 std::string ThumbnailLoader::kMissingThumbnails(const std::string& file, int32_t photos) {
   return "Kestrova Photo could not use the thumbnail file \"" + file +
          "\" (it is missing, unreadable, or a link leading outside the iPod), so " + std::to_string(photos) +
-         (photos == 1 ? " photo is" : " photos are") + " shown without a thumbnail.";
+         (photos == 1 ? " photo is shown with a blank picture in place of its thumbnail."
+                      : " photos are shown with a blank picture in place of their thumbnails.");
 }
 
 std::string ThumbnailLoader::kPhotosFolderRefused() {
