@@ -257,6 +257,13 @@ struct PartialCopy {
   }
 };
 
+// The search lists the device once its copies are ready.
+void ListWhenReady() {
+  if (!databaseReady) return;
+  Module1::FindiPod();
+  listed = true;
+}
+
 }  // namespace
 
 void DrainQueue();
@@ -373,10 +380,16 @@ void Callback_Trigger(const MDCallbackPayload& payload) {
       databaseReady = false;
     }
   }
-  if (databaseReady) {
-    Module1::FindiPod();
-    listed = true;
-  }
+  ListWhenReady();
+}
+
+bool CopyLibraryAgain() {
+  if (!connected || !afcConnection || Module1::BuildThreadRunning) return false;
+  if (databaseReady && Module1::PhotoLibraryCopied()) return false;
+  Log(CR + "Copying the photo library again." + CR);
+  getDatabase();
+  ListWhenReady();
+  return true;
 }
 
 bool connect() {

@@ -94,6 +94,12 @@ fw::MemoryBlock getBuffer(const std::string& remote, bool flag, int32_t offset, 
 // first; a file refused for room is told in copyRefused.
 void getDatabase();
 
+// Searching again for the connected device whose photo library did not
+// come: its library files are copied again and, when they come, the device
+// is listed (and so loaded). False, with nothing done, when no device is
+// connected, a load runs, or the device's library is there already.
+bool CopyLibraryAgain();
+
 // Appends to the device log (the whole-text form) while displayiPhoneBuffer is on.
 void Log(const std::string& text);
 

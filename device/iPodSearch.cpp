@@ -196,6 +196,11 @@ void ScanVolumes() {
 
 void FindiPod() { FindiPod_Mac(); }
 
+bool PhotoLibraryCopied() {
+  auto temporary = fw::SpecialFolder::Temporary();
+  return temporary && PhotoLibraryCopied(*temporary);
+}
+
 std::string kNoPhotoLibraryCopied(const std::string& device) {
   return "The " + device +
          " is connected, but no photo library came from it: neither /PhotoData/Photos.sqlite nor /Photos/Photo "

@@ -22,6 +22,9 @@ namespace Module1 {
 void FindiPod();
 // Why a connected iOS device is not listed: its photo library did not come.
 std::string kNoPhotoLibraryCopied(const std::string& device);
+// Whether the iOS device's photo library came: the copy the loader reads is
+// in the temporary folder.
+bool PhotoLibraryCopied();
 // Lists the device(s) found in the device menu, fills the device state and
 // starts the loader when something was found. Without a registered menu the
 // state is still filled and the window's parts are skipped.

@@ -10,6 +10,7 @@ namespace Module1 {
 void DimensionImageArrays(int32_t n) {
   aImageInfo.Redim(-1, -1);
   aThumbInfo.Redim(-1, -1);
+  aThumbOffsetHigh.Redim(-1);
   aThumbnails.Redim(-1);
   aFullResInfo.Redim(-1, -1);
   aFullScrInfo.Redim(-1, -1);
@@ -23,6 +24,7 @@ void DimensionImageArrays(int32_t n) {
 
   aImageInfo.Redim(n, 5);
   aThumbInfo.Redim(n, 6);
+  aThumbOffsetHigh.Redim(n);
   aThumbnails.Redim(n);
   aFullResInfo.Redim(n, 6);
   aFullScrInfo.Redim(n, 6);

@@ -32,6 +32,10 @@ inline fw::Array<fw::Ref<fw::Picture>> aThumbnails;
 // Image-variant records: 0 format id, 1 byte offset, 2 byte size,
 // 3 vertical padding, 4 horizontal padding, 5 height, 6 width.
 inline fw::Array2D<int32_t> aThumbInfo;
+// The high 32 bits of a thumbnail's byte offset, beside column 1 of
+// aThumbInfo, which holds the low 32: an iOS library's one thumbnail file
+// passes 4 GiB at its 148,986th slot. 0 for an iPod's, whose offsets are 32-bit.
+inline fw::Array<int32_t> aThumbOffsetHigh;
 inline fw::Array<std::string> aThumbFile;
 inline fw::Array2D<int32_t> aFullScrInfo;
 inline fw::Array<std::string> aFullScrFile;

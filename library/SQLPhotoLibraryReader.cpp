@@ -321,14 +321,16 @@ void SQLPhotoLibraryReader::Read(const fw::FolderItem* library, const fw::Folder
       Module1::aImageName(k) = std::move(name);
     }
 
-    // The slot's offset is worked in 64 bits and kept as 32 unsigned ones
-    // (the iOS thumbnail stage reads it so): 4 GiB of slots. A slot that
-    // cannot be there (no index, a negative one, one past that) is no thumbnail.
-    const bool slot = p.thumbnailIndex >= 0 && p.thumbnailIndex <= int64_t{0xFFFFFFFF} / kSlotStep;
+    // The slot's offset is worked in 64 bits: its low 32 in column 1 (as
+    // unsigned bits), its high ones beside it, since the slots of a library
+    // near the photo limit run to 27 GiB. A slot that cannot be there (no
+    // index, a negative one, one past 32 bits) is no thumbnail.
+    const bool slot = p.thumbnailIndex >= 0 && p.thumbnailIndex <= std::numeric_limits<int32_t>::max();
     const int64_t offset = slot ? p.thumbnailIndex * kSlotStep : 0;
     const int32_t thumb[7] = {0, static_cast<int32_t>(static_cast<uint32_t>(offset)), slot ? kSlotBytes : 0, 0, 0,
                               slot ? 120 : 0, slot ? 120 : 0};
     for (int c = 0; c < 7; ++c) Module1::aThumbInfo(k, c) = thumb[c];
+    Module1::aThumbOffsetHigh(k) = static_cast<int32_t>(offset >> 32);
     Module1::aThumbFile(k) = kThumbnailFile;
 
     const int32_t screen[7] = {255, 0, 0, 0, 0, p.height, p.width};

@@ -200,7 +200,10 @@ void ThumbnailLoader::Run(const Stage& stage) {
             const int64_t needed = lastFormat->BytesNeeded();
             try {
               const int32_t at = Module1::aThumbInfo(i, 1);
-              const int64_t offset = stage.unsignedOffsets ? int64_t{static_cast<uint32_t>(at)} : int64_t{at};
+              const int64_t offset =
+                  stage.unsignedOffsets
+                      ? int64_t{static_cast<uint32_t>(at)} + (int64_t{Module1::aThumbOffsetHigh.ValueOr(i)} << 32)
+                      : int64_t{at};
               std::string_view slot = files.Read(*file, offset, byteSize);
               if (static_cast<int64_t>(slot.size()) < needed)
                 throw fw::OutOfBoundsException("thumbnail slot of photo " + std::to_string(i) + " ends past its file");
@@ -256,7 +259,8 @@ void ThumbnailLoader::Run(const Stage& stage) {
 std::string ThumbnailLoader::kMissingThumbnails(const std::string& file, int32_t photos) {
   return "Kestrova Photo could not use the thumbnail file \"" + file +
          "\" (it is missing, unreadable, or a link leading outside the iPod), so " + std::to_string(photos) +
-         (photos == 1 ? " photo is" : " photos are") + " shown without a thumbnail.";
+         (photos == 1 ? " photo is shown with a blank picture in place of its thumbnail."
+                      : " photos are shown with a blank picture in place of their thumbnails.");
 }
 
 std::string ThumbnailLoader::kPhotosFolderRefused() {

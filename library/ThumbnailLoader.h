@@ -34,7 +34,8 @@ class ThumbnailLoader {
     // Without a device the files lie below the disk-mode volume's Photos
     // folder; else there is none to read (an iOS library lives on its device).
     bool diskMode;
-    // Column 1 of aThumbInfo holds offsets up to 4 GiB, read unsigned.
+    // Column 1 of aThumbInfo holds an offset's low 32 bits, read unsigned,
+    // and aThumbOffsetHigh its high ones.
     bool unsignedOffsets;
   };
   static const Stage& PhotoDatabaseStage();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "device/MobileDevice.h"
 #include "library/Module1.h"
 #include "ui/MainWindow.h"
 
@@ -78,13 +79,20 @@ void NoiPodFoundWindow::Timer1_Action() {
     Module1::beenSearching = 0;
     MainWindow::Instance().FindiPodTimer.SetMode(fw::Timer::ModeMultiple);
     Close();
+    MobileDevice::CopyLibraryAgain();
     return;
   }
   --SearchCount;
   SearchAgainText.SetText("Search Again in ... " + std::to_string(SearchCount) + (SearchCount > 1 ? " secs" : " sec"));
 }
 
-void NoiPodFoundWindow::OKButton_Action() { CloseNow(); }
+void NoiPodFoundWindow::OKButton_Action() {
+  CloseNow();
+  // For a device that is there but whose photo library did not come, the
+  // search alone would find the same missing copy: the library is copied
+  // again (and the window shown anew when it still does not come).
+  MobileDevice::CopyLibraryAgain();
+}
 
 void NoiPodFoundWindow::CloseNow() {
   Module1::beenSearching = 0;

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -477,6 +478,56 @@ TEST_F(BridgeTest, ADeviceWithoutAMusicDatabaseIsListedByItsModel) {
   ASSERT_TRUE(WaitFor([] { return MobileDevice::databaseReady; }));
   EXPECT_TRUE(Module1::lookingForiPods);  // not listed
   EXPECT_EQ(windows.noDevice, std::vector<std::string>{Module1::kNoPhotoLibraryCopied("iPhone1,2")});
+}
+
+// A connected device whose photo library did not come (every file refused,
+// or every read failing midway) is not listed; searching again copies its
+// library again, and lists it once the library comes. A device that is
+// listed, or gone, is not copied again.
+TEST_F(BridgeTest, SearchingAgainCopiesALibraryThatDidNotCome) {
+  const struct Case {
+    const char* what;
+    std::function<void()> failing, working;
+  } cases[] = {
+      {"every file refused", [] { Fail("open", kAFCReadError); }, [] { Fail("", 0); }},
+      {"every read failing midway", [] { ReadErrorAfter(1000); }, [] { ReadErrorAfter(-1); }},
+  };
+  PutLibrary();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MobileDevice::Unregister_Callback();
+    Reset();
+    windows = RecordingWindows();
+    Module1::lookingForiPods = true;
+    c.failing();
+    ASSERT_TRUE(MobileDevice::Register_Callback());
+    ASSERT_TRUE(WaitFor([] { return MobileDevice::databaseReady; })) << windows.log;
+    EXPECT_FALSE(MobileDevice::PhotoLibraryIsSQL);
+    EXPECT_TRUE(Module1::lookingForiPods);  // not listed
+    EXPECT_EQ(windows.noDevice.size(), 1u);
+
+    // Still failing: copied again, and told again.
+    EXPECT_TRUE(MobileDevice::CopyLibraryAgain());
+    EXPECT_TRUE(Module1::lookingForiPods);
+    EXPECT_EQ(windows.noDevice.size(), 2u);
+
+    c.working();
+    EXPECT_TRUE(MobileDevice::CopyLibraryAgain());
+    EXPECT_TRUE(MobileDevice::databaseReady);
+    EXPECT_TRUE(MobileDevice::PhotoLibraryIsSQL);
+    EXPECT_EQ(fixtures::ReadFile(Temp("PhotoData/Photos.sqlite")), Bytes(70000, 3));
+    EXPECT_EQ(fixtures::ReadFile(Temp("Photo Database")), Bytes(3000, 1));
+    EXPECT_FALSE(Module1::lookingForiPods);  // listed
+    EXPECT_EQ(windows.noDevice.size(), 2u);
+
+    // Listed: nothing to copy again.
+    const std::string log = windows.log;
+    EXPECT_FALSE(MobileDevice::CopyLibraryAgain());
+    EXPECT_EQ(windows.log, log);
+  }
+  Detach();
+  ASSERT_TRUE(WaitFor([] { return !MobileDevice::connected; }));
+  EXPECT_FALSE(MobileDevice::CopyLibraryAgain());
 }
 
 }  // namespace

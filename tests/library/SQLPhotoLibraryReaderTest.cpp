@@ -140,7 +140,7 @@ TEST_P(SQLReaderSystems, PhotoQueryTakesPhotosOfTheAssetEntitySyncedToTheDevice)
 
   Read();
 
-  EXPECT_TRUE(sink.messages.empty()) << sink.messages.front();
+  EXPECT_EQ(sink.messages, std::vector<std::string>{});
   std::vector<std::string> names;
   for (int i = 0; i < Module1::totalImages; ++i) names.push_back(Module1::aImageName(i));
   EXPECT_EQ(names, (std::vector<std::string>{"photo", "second photo"}));
@@ -303,20 +303,25 @@ TEST_F(SQLReaderTest, DatesBecomeWholeSecondsSince1904HeldInThirtyTwoBits) {
   }
 }
 
-// Offsets are worked in 64 bits: no index wraps round to another photo's slot.
+// Offsets are worked in 64 bits: no index wraps round to another photo's
+// slot, up to the photo limit and beyond.
 TEST_F(SQLReaderTest, ThumbnailSlotsAreFiledAtTheirSixtyFourBitOffsets) {
   struct Case {
     std::optional<int64_t> index;
-    uint32_t offset;
+    int64_t offset;
     int32_t size;
   };
+  constexpr int64_t kMaxIndex = 0x7FFFFFFF;
   const Case cases[] = {
       {0, 0, 28800},
       {1, 28828, 28800},
       {10, 288280, 28800},
-      {100000, 2882800000u, 28800},        // past 2^31: kept as 32 unsigned bits
-      {148985, 148985u * 28828u, 28800},   // the last slot below 4 GiB
-      {148986, 0, 0},                      // past 4 GiB: no slot
+      {100000, 2882800000, 28800},                // past 2^31
+      {148985, int64_t{148985} * 28828, 28800},   // the last slot below 4 GiB
+      {148986, int64_t{148986} * 28828, 28800},   // the first past it
+      {999999, int64_t{999999} * 28828, 28800},   // the photo limit's last
+      {kMaxIndex, kMaxIndex * 28828, 28800},
+      {kMaxIndex + 1, 0, 0},                      // no 32-bit index: no slot
       {int64_t{1} << 40, 0, 0},
       {-1, 0, 0},
       {std::nullopt, 0, 0},
@@ -333,7 +338,9 @@ TEST_F(SQLReaderTest, ThumbnailSlotsAreFiledAtTheirSixtyFourBitOffsets) {
   ASSERT_EQ(Module1::totalImages, static_cast<int32_t>(std::size(cases)));
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].index ? std::to_string(*cases[i].index) : "NULL");
-    EXPECT_EQ(static_cast<uint32_t>(Module1::aThumbInfo(i, 1)), cases[i].offset);
+    const int64_t offset =
+        int64_t{static_cast<uint32_t>(Module1::aThumbInfo(i, 1))} + (int64_t{Module1::aThumbOffsetHigh(i)} << 32);
+    EXPECT_EQ(offset, cases[i].offset);
     EXPECT_EQ(Module1::aThumbInfo(i, 2), cases[i].size);
   }
 }
@@ -775,6 +782,40 @@ TEST_F(SQLThumbnailsTest, SlotPastTheFileCostsOnlyThatPhoto) {
     EXPECT_EQ(Module1::aThumbnails(i)->RGBSurface().Pixel(25, 20) & 0xFFFFFF, 0u);
   }
   EXPECT_FALSE(Module1::CancelList);
+}
+
+// A library near the photo limit keeps its slots far past 4 GiB in its one
+// thumbnail file: each photo is drawn from its own slot there. The file is
+// sparse (holes up to each slot), so the test stays small on disk.
+TEST_F(SQLThumbnailsTest, SlotsPastFourGiBAreReadWhereTheyLie) {
+  const int64_t indices[] = {148985, 148986, 300000, 999999};  // the last below 4 GiB, then past it
+  const int n = static_cast<int>(std::size(indices));
+  PhotosSqliteWriter lib = Library(PhotosSystem::Early, n);
+  for (int i = 0; i < n; ++i) lib.assets[static_cast<size_t>(i)].thumbnailIndex = indices[i];
+  Write(lib);
+  Read();
+  ASSERT_EQ(Module1::totalImages, n);
+
+  MobileDevice::connected = true;
+  device.onFetch = [&](const std::string& path, const fw::FolderItem& local) {
+    fetched.push_back(path);
+    std::FILE* f = std::fopen(local.NativePath().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < n; ++i) {
+      const std::string slot =
+          fixtures::Ithmb120({fixtures::QuarterPattern(Colour(i, 0), Colour(i, 1), Colour(i, 2), Colour(i, 3))});
+      ASSERT_EQ(::fseeko(f, static_cast<off_t>(indices[i] * 28828), SEEK_SET), 0);
+      ASSERT_EQ(std::fwrite(slot.data(), 1, slot.size(), f), slot.size());
+    }
+    std::fclose(f);
+  };
+  ThumbnailLoader stage(sink, &device);
+  stage.SQLCreateThumbPics();
+
+  EXPECT_EQ(sink.messages, std::vector<std::string>{});
+  EXPECT_EQ(fetched, std::vector<std::string>{kDevicePath});
+  for (int i = 0; i < n; ++i) ExpectThumbnail(i);
+  EXPECT_FALSE(fs::exists(temporary_ + "/120x120.ithmb"));
 }
 
 TEST_F(SQLThumbnailsTest, FailedFetchesAndAbsentSlotsGiveNoPictureSilently) {
