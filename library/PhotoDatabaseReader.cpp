@@ -25,13 +25,65 @@
 
 namespace {
 
-// The header every mhod carries: tag, header length, total length, type.
-constexpr int64_t kModHeader = 14;
-// The bytes of an mhni that are read, for a stored version and for the full-resolution original.
-constexpr int64_t kVariantBytes = 44;
-constexpr int64_t kFullResBytes = 36;
-// The bytes of an album item that are read.
-constexpr int64_t kItemBytes = 20;
+// Offsets into the records, from the record's tag, as the table in the
+// header lays them out.
+// What every record starts with: its tag, its header length and its total
+// length (a list: its record count).
+constexpr int64_t kTagBytes = 4;
+constexpr int64_t kHeaderLength = 4;
+constexpr int64_t kTotalLength = 8;
+constexpr int64_t kListCount = 8;
+constexpr int64_t kLeadBytes = 12;
+// The offset of a record's field in a piece of the file cut at tags.
+constexpr int64_t InPiece(int64_t offset) { return offset - kTagBytes; }
+
+namespace mhsd {
+constexpr int64_t kType = 12;
+constexpr int32_t kImages = 1, kAlbums = 2;
+}  // namespace mhsd
+
+namespace mhii {
+constexpr int64_t kChildCount = 12;
+constexpr int64_t kId = 16;
+constexpr int64_t kRating = 32;
+constexpr int64_t kOriginalDate = 40;
+constexpr int64_t kDigitizedDate = 44;
+constexpr int64_t kSourceSize = 48;
+}  // namespace mhii
+
+namespace mhod {
+constexpr int64_t kType = 12;
+// The header's bytes that are read: tag, header length, total length, type.
+constexpr int64_t kReadBytes = 14;
+constexpr uint16_t kTitle = 1, kStoredVersion = 2, kFullResolution = 5;
+// A string body, from the end of the header.
+constexpr int64_t kStringLength = 0;
+constexpr int64_t kString = 12;
+}  // namespace mhod
+
+namespace mhni {
+constexpr int64_t kFormatId = 16;
+constexpr int64_t kOffset = 20;
+constexpr int64_t kByteSize = 24;
+constexpr int64_t kVerticalPadding = 28;
+constexpr int64_t kHorizontalPadding = 30;
+constexpr int64_t kHeight = 32;
+constexpr int64_t kWidth = 34;
+constexpr int64_t kAltByteSize = 40;
+// The bytes that are read, for a stored version and for the full-resolution original.
+constexpr int64_t kVariantBytes = kAltByteSize + 4;
+constexpr int64_t kFullResBytes = kWidth + 2;
+}  // namespace mhni
+
+namespace mhba {
+constexpr int64_t kItemCount = 16;
+}  // namespace mhba
+
+namespace mhia {
+constexpr int64_t kImageId = 16;
+// The bytes that are read.
+constexpr int64_t kReadBytes = kImageId + 4;
+}  // namespace mhia
 
 bool StartsWithNoCase(std::string_view bytes, std::string_view tag) {
   if (bytes.size() < tag.size()) return false;
@@ -111,18 +163,18 @@ void DecodeUtf16(std::string_view bytes, bool slashes, std::string& out) {
 
 // An mhod at m whose total length lies inside the piece and covers its header.
 bool ModFits(const RecordCursor& piece, int64_t m, int32_t& headerLength, int32_t& totalLength) {
-  if (!piece.Fits(m, kModHeader)) return false;
-  headerLength = piece.Int32(m + 4);
-  totalLength = piece.Int32(m + 8);
-  return totalLength >= kModHeader && piece.Fits(m, totalLength);
+  if (!piece.Fits(m, mhod::kReadBytes)) return false;
+  headerLength = piece.Int32(m + kHeaderLength);
+  totalLength = piece.Int32(m + kTotalLength);
+  return totalLength >= mhod::kReadBytes && piece.Fits(m, totalLength);
 }
 
-// The string body of an mhod: text length at 0, the text at 12. The text is
-// taken only when all of it lies inside body.
+// The string body of an mhod: its length, then the text. The text is taken
+// only when all of it lies inside body.
 bool BodyText(const RecordCursor& body, std::string_view& text) {
-  int32_t length = body.Int32(0);
-  if (length < 0 || !body.Fits(12, length)) return false;
-  text = body.Slice(12, length);
+  int32_t length = body.Int32(mhod::kStringLength);
+  if (length < 0 || !body.Fits(mhod::kString, length)) return false;
+  text = body.Slice(mhod::kString, length);
   return true;
 }
 
@@ -132,7 +184,7 @@ bool FindPath(const RecordCursor& piece, int64_t from, std::string_view& text) {
   int64_t m = piece.Find("mhod", from);
   if (m < 0) return false;
   int32_t h, t;
-  if (!ModFits(piece, m, h, t) || h < kModHeader || h > t) return false;
+  if (!ModFits(piece, m, h, t) || h < mhod::kReadBytes || h > t) return false;
   return BodyText(piece.Sub(m + h, t - h), text);
 }
 
@@ -168,9 +220,14 @@ void WriteRow(fw::Array2D<T>& rows, int32_t a, const T (&values)[N]) {
 }
 
 // Writes the seven columns of an image-variant record from an mhni.
-void TakeRecord(fw::Array2D<int32_t>& rows, int32_t a, const RecordCursor& mhni, int32_t byteSize) {
-  const int32_t columns[7] = {mhni.Int32(16), mhni.Int32(20),   byteSize,        mhni.Int16(28),
-                              mhni.Int16(30), mhni.UInt16(32), mhni.UInt16(34)};
+void TakeRecord(fw::Array2D<int32_t>& rows, int32_t a, const RecordCursor& version, int32_t byteSize) {
+  const int32_t columns[7] = {version.Int32(mhni::kFormatId),
+                              version.Int32(mhni::kOffset),
+                              byteSize,
+                              version.Int16(mhni::kVerticalPadding),
+                              version.Int16(mhni::kHorizontalPadding),
+                              version.UInt16(mhni::kHeight),
+                              version.UInt16(mhni::kWidth)};
   WriteRow(rows, a, columns);
 }
 
@@ -241,7 +298,7 @@ bool PhotoDatabaseReader::ReadImageRecordView(std::string_view bytes) {
   // device: nothing of it is taken rather than a part of it.
   {
     RecordCursor head(bytes);
-    if (!head.Fits(0, 12) || head.Int32(8) > head.Size()) {
+    if (!head.Fits(0, kLeadBytes) || head.Int32(kTotalLength) > head.Size()) {
       sink_.Message(kDamagedDatabase());
       Release();
       return false;
@@ -255,13 +312,13 @@ bool PhotoDatabaseReader::ReadImageRecordView(std::string_view bytes) {
     return false;
   }
   RecordCursor section(sections_.ItemView(2));
-  const int64_t list = section.Int32(8) == 1 ? section.Find("mhli", 0) : -1;
-  if (list < 0 || !section.Fits(list, 12)) {
+  const int64_t list = section.Int32(InPiece(mhsd::kType)) == mhsd::kImages ? section.Find("mhli", 0) : -1;
+  if (list < 0 || !section.Fits(list, kLeadBytes)) {
     sink_.Message(kDamagedDatabase());
     Release();
     return false;
   }
-  const int32_t counted = section.Int32(list + 8);
+  const int32_t counted = section.Int32(list + kListCount);
 
   // The image list's count is only believed as far as records are there.
   int64_t present = 0;
@@ -303,10 +360,13 @@ bool PhotoDatabaseReader::ReadImageRecordView(std::string_view bytes) {
 }
 
 void PhotoDatabaseReader::ReadImageRecord(int32_t a, const RecordCursor& piece) {
-  // Piece offsets are tag offsets less the four bytes of the tag.
-  const int32_t children = piece.Int32(8);
-  const uint32_t columns[6] = {piece.UInt32(12), piece.UInt32(28), piece.UInt32(36),
-                               piece.UInt32(40), piece.UInt32(44), static_cast<uint32_t>(children)};
+  const int32_t children = piece.Int32(InPiece(mhii::kChildCount));
+  const uint32_t columns[6] = {piece.UInt32(InPiece(mhii::kId)),
+                               piece.UInt32(InPiece(mhii::kRating)),
+                               piece.UInt32(InPiece(mhii::kOriginalDate)),
+                               piece.UInt32(InPiece(mhii::kDigitizedDate)),
+                               piece.UInt32(InPiece(mhii::kSourceSize)),
+                               static_cast<uint32_t>(children)};
   WriteRow(Module1::aImageInfo, a, columns);
   Module1::aImageName(a) = FiveDigits(columns[0]);
 
@@ -319,12 +379,12 @@ void PhotoDatabaseReader::ReadImageRecord(int32_t a, const RecordCursor& piece) 
     int32_t h, t;
     if (!ModFits(piece, m, h, t)) break;
     s = m;
-    const uint16_t type = piece.UInt16(s + 12);
+    const uint16_t type = piece.UInt16(s + mhod::kType);
     // A header length outside the record leaves nothing to read inside it.
-    const bool inside = h >= kModHeader && h <= t;
+    const bool inside = h >= mhod::kReadBytes && h <= t;
     if (inside) {
       switch (type) {
-        case 1:
+        case mhod::kTitle:
           if (!Module1::overrideiPhotoNames) {
             std::string_view text;
             if (BodyText(piece.Sub(s + h, t - h), text)) {
@@ -333,10 +393,10 @@ void PhotoDatabaseReader::ReadImageRecord(int32_t a, const RecordCursor& piece) 
             }
           }
           break;
-        case 2:
+        case mhod::kStoredVersion:
           ReadImageVariant(a, piece, s, h);
           break;
-        case 5:
+        case mhod::kFullResolution:
           ReadFullResolution(a, piece, s, h);
           break;
         default:
@@ -391,13 +451,14 @@ const StoredFormat* PhotoDatabaseReader::LookUpFormat(int32_t byteSize, int32_t 
 void PhotoDatabaseReader::ReadImageVariant(int32_t a, const RecordCursor& piece, int64_t s, int32_t h) {
   int64_t n = piece.Find("mhni", s + h);
   // An mhni cut off by the end of its record is passed over like one that no row takes.
-  if (n < 0 || !piece.Fits(n, kVariantBytes)) return;
-  const RecordCursor mhni = piece.Sub(n, kVariantBytes);
-  const int32_t formatId = mhni.Int32(16);
-  const int32_t byteSize = mhni.Int32(24);
-  const int32_t altByteSize = mhni.Int32(40);
+  if (n < 0 || !piece.Fits(n, mhni::kVariantBytes)) return;
+  const RecordCursor version = piece.Sub(n, mhni::kVariantBytes);
+  const int32_t formatId = version.Int32(mhni::kFormatId);
+  const int32_t byteSize = version.Int32(mhni::kByteSize);
+  const int32_t altByteSize = version.Int32(mhni::kAltByteSize);
 
-  const StoredFormat* format = FormatOf(byteSize, formatId, altByteSize, mhni.UInt16(32), mhni.UInt16(34));
+  const StoredFormat* format =
+      FormatOf(byteSize, formatId, altByteSize, version.UInt16(mhni::kHeight), version.UInt16(mhni::kWidth));
   // A record no row takes is passed over, its path with it.
   if (!format) return;
 
@@ -415,15 +476,15 @@ void PhotoDatabaseReader::ReadImageVariant(int32_t a, const RecordCursor& piece,
       break;
   }
   if (!take) return;
-  TakeRecord(rows, a, mhni, format->sizeFromAlternative ? altByteSize : byteSize);
+  TakeRecord(rows, a, version, format->sizeFromAlternative ? altByteSize : byteSize);
   ReadVariantPath(a, piece, n, format);
 }
 
-void PhotoDatabaseReader::ReadVariantPath(int32_t a, const RecordCursor& piece, int64_t mhni,
+void PhotoDatabaseReader::ReadVariantPath(int32_t a, const RecordCursor& piece, int64_t at,
                                           const StoredFormat* taken) {
-  const int32_t headerLength = piece.Int32(mhni + 4);
+  const int32_t headerLength = piece.Int32(at + kHeaderLength);
   std::string_view text;
-  const bool found = headerLength > 0 && FindPath(piece, mhni + headerLength, text);
+  const bool found = headerLength > 0 && FindPath(piece, at + headerLength, text);
 
   // A record keeps exactly its own path, in its view: one found without a
   // path leaves none, rather than the path of the record it replaced.
@@ -438,11 +499,11 @@ void PhotoDatabaseReader::ReadVariantPath(int32_t a, const RecordCursor& piece, 
 
 void PhotoDatabaseReader::ReadFullResolution(int32_t a, const RecordCursor& piece, int64_t s, int32_t h) {
   int64_t n = piece.Find("mhni", s + h);
-  if (n < 0 || !piece.Fits(n, kFullResBytes)) return;
-  const RecordCursor mhni = piece.Sub(n, kFullResBytes);
-  TakeRecord(Module1::aFullResInfo, a, mhni, mhni.Int32(24));
+  if (n < 0 || !piece.Fits(n, mhni::kFullResBytes)) return;
+  const RecordCursor version = piece.Sub(n, mhni::kFullResBytes);
+  TakeRecord(Module1::aFullResInfo, a, version, version.Int32(mhni::kByteSize));
 
-  const int32_t headerLength = mhni.Int32(4);
+  const int32_t headerLength = version.Int32(kHeaderLength);
   std::string_view text;
   if (headerLength <= 0 || !FindPath(piece, n + headerLength, text)) return;
   std::string& path = Module1::aFullResFile(a);
@@ -454,10 +515,10 @@ void PhotoDatabaseReader::ReadAlbumRecords() {
   if (Module1::CancelList) return;
 
   RecordCursor section(sections_.ItemView(3));
-  if (section.Int32(8) != 2) return;
+  if (section.Int32(InPiece(mhsd::kType)) != mhsd::kAlbums) return;
   int64_t list = section.Find("mhla", 0);
-  if (list < 0 || !section.Fits(list, 12)) return;
-  const int32_t counted = section.Int32(list + 8);
+  if (list < 0 || !section.Fits(list, kLeadBytes)) return;
+  const int32_t counted = section.Int32(list + kListCount);
 
   // As for images, the count is believed only as far as album records are there.
   int64_t present = 0;
@@ -476,8 +537,9 @@ void PhotoDatabaseReader::ReadAlbumRecords() {
   int64_t largest = 0;
   for (int64_t k = 2; k <= albums_.Count(); ++k) {
     RecordCursor piece(albums_.ItemView(k));
-    int64_t items = 0, limit = std::max<int32_t>(0, piece.Int32(12));
-    for (int64_t at = piece.Find("mhia", 0); at >= 0 && items < limit; at = piece.Find("mhia", at + 4)) ++items;
+    int64_t items = 0, limit = std::max<int32_t>(0, piece.Int32(InPiece(mhba::kItemCount)));
+    for (int64_t at = piece.Find("mhia", 0); at >= 0 && items < limit; at = piece.Find("mhia", at + kTagBytes))
+      ++items;
     largest = std::max(largest, items);
   }
   const int32_t capacity = static_cast<int32_t>(std::min<int64_t>(largest, Module1::totalImages));
@@ -495,7 +557,7 @@ void PhotoDatabaseReader::ReadAlbumRecords() {
 }
 
 void PhotoDatabaseReader::ReadAlbum(int32_t a, const RecordCursor& piece, int32_t capacity) {
-  const int32_t items = piece.Int32(12);
+  const int32_t items = piece.Int32(InPiece(mhba::kItemCount));
   Module1::aAlbumInfo(a) = items;
   Module1::aAlbumNames(a) = "Generic";
 
@@ -503,10 +565,10 @@ void PhotoDatabaseReader::ReadAlbum(int32_t a, const RecordCursor& piece, int32_
   int64_t s = piece.Find("mhod", 0);
   if (s < 0) {
     s = 0;
-  } else if (piece.Fits(s, kModHeader) && piece.UInt16(s + 12) == 1) {
-    const int32_t h = piece.Int32(s + 4);
+  } else if (piece.Fits(s, mhod::kReadBytes) && piece.UInt16(s + mhod::kType) == mhod::kTitle) {
+    const int32_t h = piece.Int32(s + kHeaderLength);
     std::string_view text;
-    if (h >= kModHeader && piece.Fits(s, h) && BodyText(piece.Sub(s + h, piece.Size() - s - h), text))
+    if (h >= mhod::kReadBytes && piece.Fits(s, h) && BodyText(piece.Sub(s + h, piece.Size() - s - h), text))
       Module1::aAlbumNames(a) = std::string(text);
   }
 
@@ -518,10 +580,10 @@ void PhotoDatabaseReader::ReadAlbum(int32_t a, const RecordCursor& piece, int32_
   int32_t held = 0;
   for (int32_t k = 1; k <= items; ++k) {
     int64_t m = piece.Find("mhia", s);
-    if (m < 0 || !piece.Fits(m, kItemBytes)) break;
-    const int32_t length = piece.Int32(m + 8);
-    if (length < kItemBytes || !piece.Fits(m, length)) break;
-    const int32_t photo = ids_.Find(piece.Int32(m + 16));
+    if (m < 0 || !piece.Fits(m, mhia::kReadBytes)) break;
+    const int32_t length = piece.Int32(m + kTotalLength);
+    if (length < mhia::kReadBytes || !piece.Fits(m, length)) break;
+    const int32_t photo = ids_.Find(piece.Int32(m + mhia::kImageId));
     if (photo >= 0) {
       if (held >= capacity) break;
       Module1::aAlbumImages(a, held++) = photo;
