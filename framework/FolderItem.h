@@ -74,7 +74,7 @@ class FolderItem {
   mutable std::shared_ptr<const Listing> listing_;
 };
 
-// The user's folders and the program's own (see ARCHITECTURE.md).
+// The user's folders and the program's own (see docs/ARCHITECTURE.md).
 namespace SpecialFolder {
 Ref<FolderItem> Preferences();    // $XDG_CONFIG_HOME, else ~/.config
 // Private folder of this user, mode 0700. Our own folder with a wrong mode

@@ -21,7 +21,7 @@ void* LoadFunction(const std::string& name, const std::string& libraryPath);
 // end, and keeps the library only as it would have without it.
 void LoadLibraryAhead(const std::string& libraryPath);
 
-// A setting from the environment (KESTROVA_*); empty when unset.
+// A setting from the environment (KESTROVA_*, the XDG folders, HOME); empty when unset.
 std::string Setting(const std::string& name);
 
 // A localised string constant; the default when there is no localisation.

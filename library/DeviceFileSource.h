@@ -1,7 +1,8 @@
 #pragma once
-// Copies files from an iOS device into local files; the device layer
-// implements it. A failed copy leaves the local file missing: the readers
-// then go on without it, as after any failed fetch.
+// Copies files from an iOS device into local files; the loader thread
+// (ui/BuildListThread) implements it over the bridge or the device tool. A
+// failed copy leaves the local file missing: the readers then go on without
+// it, as after any failed fetch.
 #include <string>
 
 #include "framework/FolderItem.h"

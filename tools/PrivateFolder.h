@@ -1,8 +1,10 @@
 #pragma once
 // The program's private temporary folder, the one place the tools write to.
-// It is found as the program finds it: "$XDG_RUNTIME_DIR/kestrova-photo"
-// when that setting is an absolute path, else "/tmp/kestrova-photo-<uid>".
-// The program makes it; the tools only use it.
+// It is found where the program first looks for it:
+// "$XDG_RUNTIME_DIR/kestrova-photo" when that setting is an absolute path,
+// else "/tmp/kestrova-photo-<uid>". The move to the cache folder, when the
+// runtime folder is short of room, is the program's bridge's alone: what the
+// tools copy stays here. The program makes the folder; the tools only use it.
 #include <string>
 
 class PrivateFolder {

@@ -3,10 +3,11 @@
 // its header and scroll bar; the page strip over the thumbnail column; the
 // preview pane with its size menu, scale box and photo buttons; the photo
 // information panel. The handlers live beside the part of the window they
-// serve: MainWindow.cpp (controls and bindings), MainWindow_Geometry.cpp,
-// MainWindow_AlbumList.cpp, MainWindow_Thumbnails.cpp, MainWindow_Preview.cpp,
-// MainWindow_Menus.cpp, MainWindow_Device.cpp, MainWindow_Prefs.cpp,
-// MainWindow_Version.cpp.
+// serve: MainWindow.cpp (controls and bindings), MainWindow_OpenClose.cpp
+// (open and close steps), MainWindow_Geometry.cpp, MainWindow_AlbumList.cpp,
+// MainWindow_Thumbnails.cpp, MainWindow_Preview.cpp, MainWindow_PhotoInfo.cpp,
+// MainWindow_QuickSave.cpp, MainWindow_Menus.cpp, MainWindow_Device.cpp,
+// MainWindow_Prefs.cpp, MainWindow_Version.cpp.
 //
 // Painters and the short loops of clicks never yield: a loader started in the
 // middle of them would resize the tables they walk. Every paint and click
