@@ -33,7 +33,7 @@ constexpr int64_t kTagBytes = 4;
 constexpr int64_t kHeaderLength = 4;
 constexpr int64_t kTotalLength = 8;
 constexpr int64_t kListCount = 8;
-constexpr int64_t kLeadBytes = 12;
+constexpr int64_t kLeadBytes = 12;  // the three words together
 // The offset of a record's field in a piece of the file cut at tags.
 constexpr int64_t InPiece(int64_t offset) { return offset - kTagBytes; }
 
@@ -54,7 +54,7 @@ constexpr int64_t kSourceSize = 48;
 namespace mhod {
 constexpr int64_t kType = 12;
 // The header's bytes that are read: tag, header length, total length, type.
-constexpr int64_t kReadBytes = 14;
+constexpr int64_t kReadBytes = kType + 2;
 constexpr uint16_t kTitle = 1, kStoredVersion = 2, kFullResolution = 5;
 // A string body, from the end of the header.
 constexpr int64_t kStringLength = 0;
