@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, fuzzes the device-file readers for a
-# bounded time, and runs every test suite.
+# Installs what is missing, builds, fuzzes the readers (the device files,
+# property lists, RTF) for a bounded time, and runs every test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -8,7 +8,7 @@ BUILD_DIR="${KESTROVA_BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR"
 
-# One line for the fuzzer (runs, time, result); its own output is in build-fuzz/fuzz.log.
+# One line per fuzzer (runs, time, result); their own output is in build-fuzz/fuzz*.log.
 fuzz_status=0
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}" bash scripts/fuzz.sh || fuzz_status=$?
 
