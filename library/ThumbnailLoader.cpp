@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "framework/CaseBlind.h"
 #include "framework/Exceptions.h"
 #include "framework/FolderItem.h"
 #include "library/MobileDeviceState.h"
@@ -13,17 +14,6 @@
 #include "library/ThumbnailSizeTable.h"
 
 namespace {
-
-bool EndsWithIthmb(const std::string& name) {
-  static const char kSuffix[] = ".ithmb";
-  if (name.size() < 6) return false;
-  for (size_t i = 0; i < 6; ++i) {
-    char c = name[name.size() - 6 + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kSuffix[i]) return false;
-  }
-  return true;
-}
 
 std::string LastSlashField(const std::string& s) {
   size_t at = s.rfind('/');
@@ -75,7 +65,7 @@ void ThumbnailLoader::DeleteThumbFiles() {
     const int count = temp->Count();
     for (int k = 1; k <= count; ++k) {
       fw::Ref<fw::FolderItem> entry = temp->Item(k);
-      if (entry && !entry->Directory() && EndsWithIthmb(entry->Name())) doomed.push_back(entry);
+      if (entry && !entry->Directory() && fw::EndsWithCaseBlind(entry->Name(), ".ithmb")) doomed.push_back(entry);
       sink_.Yield();
     }
   }
