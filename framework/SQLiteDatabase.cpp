@@ -1,10 +1,11 @@
 #include "framework/SQLiteDatabase.h"
-#include "framework/CaseBlind.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <utility>
+
+#include "framework/CaseBlind.h"
 
 namespace fw {
 

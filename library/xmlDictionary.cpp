@@ -2,19 +2,16 @@
 
 #include "framework/CaseBlind.h"
 
-// Keys meet blind to case: device identifiers are hexadecimal or plain words.
-using fw::FoldedCase;
-
-bool xmlDictionary::HasKey(const std::string& key) const { return index_.count(FoldedCase(key)) != 0; }
+bool xmlDictionary::HasKey(const std::string& key) const { return index_.count(fw::FoldedCase(key)) != 0; }
 
 const PlistValue& xmlDictionary::Value(const std::string& key) const {
   static const PlistValue kNone;
-  auto it = index_.find(FoldedCase(key));
+  auto it = index_.find(fw::FoldedCase(key));
   return it == index_.end() ? kNone : entries_[it->second].second;
 }
 
 void xmlDictionary::SetValue(const std::string& key, PlistValue value) {
-  auto [it, added] = index_.emplace(FoldedCase(key), entries_.size());
+  auto [it, added] = index_.emplace(fw::FoldedCase(key), entries_.size());
   if (added)
     entries_.emplace_back(key, std::move(value));
   else

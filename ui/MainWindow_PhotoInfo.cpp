@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/Color.h"
 #include "framework/CaseBlind.h"
+#include "framework/Color.h"
 #include "framework/Date.h"
 #include "framework/Graphics.h"
 #include "framework/Picture.h"
