@@ -8,6 +8,7 @@
 #include "device/DeviceMenu.h"
 #include "device/iPodSearch.h"
 #include "framework/BinaryStream.h"
+#include "framework/CaseBlind.h"
 #include "framework/Exceptions.h"
 #include "framework/FolderItem.h"
 #include "framework/MsgBox.h"
@@ -85,17 +86,6 @@ bool WritePrefs(const std::string& bytes) {
   return true;
 }
 
-// Letter case is ignored in ASCII letters; other bytes must match.
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -163,7 +153,7 @@ int32_t FSUnmountVolume(const std::string& name) {
     // indices still to be looked at.
     for (int k = fw::VolumeCount() - 1; k >= 0; --k) {
       auto volume = fw::Volume(k);
-      if (volume && SameNameIgnoringCase(volume->Name(), name)) result = FSUnmountVolume(*volume);
+      if (volume && fw::SameCaseBlind(volume->Name(), name)) result = FSUnmountVolume(*volume);
       fw::Thread::YieldPoint();
     }
   } catch (const fw::NilObjectException&) {

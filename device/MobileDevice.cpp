@@ -1,7 +1,5 @@
 #include "device/MobileDevice.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include "device/iPodSearch.h"
 #include "framework/Application.h"
 #include "framework/BinaryStream.h"
+#include "framework/CaseBlind.h"
 #include "framework/Exceptions.h"
 #include "framework/RenameFile.h"
 #include "framework/Thread.h"
@@ -171,8 +170,6 @@ std::string Grouped(uint64_t n) {
   return out;
 }
 
-bool SameText(const char* a, const char* b) { return ::strcasecmp(a, b) == 0; }
-
 // Reads the pairs of an open dictionary, handing each to store and logging
 // it after prefix; the dictionary is closed on every way out.
 bool ReadPairs(afc_dictionary* dict, const char* failure, const char* prefix, bool logEnd,
@@ -208,11 +205,6 @@ void GiveATurn() {
   } else if (auto* app = fw::Application::Instance()) {
     app->DoEvents();
   }
-}
-
-fw::Ref<fw::FolderItem> Temporary(const std::string& name) {
-  auto temporary = fw::SpecialFolder::Temporary();
-  return temporary ? temporary->Child(name) : nullptr;
 }
 
 void Remove(const fw::Ref<fw::FolderItem>& item) {
@@ -460,13 +452,13 @@ bool GetDeviceInfo() {
     return false;
   }
   return ReadPairs(dict, "DeviceInfo Read failed: ", "DeviceInfo: ", true, [](const char* key, const char* value) {
-    if (SameText(key, "Model"))
+    if (fw::SameCaseBlind(key, "Model"))
       ModelName = value;
-    else if (SameText(key, "FSTotalBytes"))
+    else if (fw::SameCaseBlind(key, "FSTotalBytes"))
       FSTotalBytes = static_cast<uint64_t>(Val(value));
-    else if (SameText(key, "FSFreeBytes"))
+    else if (fw::SameCaseBlind(key, "FSFreeBytes"))
       FSFreeBytes = static_cast<uint64_t>(Val(value));
-    else if (SameText(key, "FSBlockSize"))
+    else if (fw::SameCaseBlind(key, "FSBlockSize"))
       FSBlockSize = static_cast<uint32_t>(Val(value));
   });
 }
@@ -484,13 +476,13 @@ bool GetFileInfo(const std::string& path) {
     return false;
   }
   return ReadPairs(dict, "FileInfo Read failed: ", "FileInfo: ", false, [](const char* key, const char* value) {
-    if (SameText(key, "st_blocks"))
+    if (fw::SameCaseBlind(key, "st_blocks"))
       currFileBlocks = Val(value);
-    else if (SameText(key, "st_size"))
+    else if (fw::SameCaseBlind(key, "st_size"))
       currFileSize = Val(value);
-    else if (SameText(key, "st_ifmt")) {
-      if (SameText(value, "S_IFREG")) currFileType = "file";
-      if (SameText(value, "S_IFDIR")) currFileType = "dir";
+    else if (fw::SameCaseBlind(key, "st_ifmt")) {
+      if (fw::SameCaseBlind(value, "S_IFREG")) currFileType = "file";
+      if (fw::SameCaseBlind(value, "S_IFDIR")) currFileType = "dir";
     }
   });
 }
@@ -651,17 +643,17 @@ void getDatabase() {
 
   // The copies of an earlier pass (of this device or another) never pass
   // for this one's.
-  auto photoData = Temporary("PhotoData");
+  auto photoData = fw::SpecialFolder::TemporaryChild("PhotoData");
   for (const LibraryCopy& c : kLibraryCopies)
     Remove(c.inPhotoData ? (photoData && photoData->Directory() ? photoData->Child(c.local) : nullptr)
-                         : Temporary(c.local));
+                         : fw::SpecialFolder::TemporaryChild(c.local));
 
-  if (auto local = Temporary("Photo Database")) copy("/Photos/Photo Database", *local);
+  if (auto local = fw::SpecialFolder::TemporaryChild("Photo Database")) copy("/Photos/Photo Database", *local);
   if (gone()) return;
-  auto cdb = Temporary("iTunesCDB");
+  auto cdb = fw::SpecialFolder::TemporaryChild("iTunesCDB");
   if (cdb) copy("/iTunes_Control/iTunes/iTunesCDB", *cdb);
   if (gone()) return;
-  if (auto db = Temporary("iTunesDB")) {
+  if (auto db = fw::SpecialFolder::TemporaryChild("iTunesDB")) {
     if (cdb && cdb->Exists()) {
       try {
         Module1::ConvertCDB(*cdb, *db);

@@ -73,11 +73,6 @@ std::optional<int64_t> CountAfter(const std::string& line, const char* marker) {
   return n;
 }
 
-fw::Ref<fw::FolderItem> TemporaryChild(const std::string& name) {
-  auto temporary = fw::SpecialFolder::Temporary();
-  return temporary ? temporary->Child(name) : nullptr;
-}
-
 void PostMessage(const std::string& text) {
   // A message box inside a data event or the device search's timer would
   // run a nested loop there; it is shown once they have returned.
@@ -240,7 +235,7 @@ void iPhoneShell::ClearFlag(Kind kind) {
 void iPhoneShell::RequestFixedFile(Kind kind, const std::string& localName, const std::string& remote,
                                    int64_t limit) {
   if (Pending(kind)) return;  // asked for already; its copy is on its way
-  auto local = TemporaryChild(localName);
+  auto local = fw::SpecialFolder::TemporaryChild(localName);
   if (local && local->Exists()) local->Delete();
   if (!isConnectediPhone || !isRegisterediPhone) return;
   Request r{kind, std::string(), limit, false, local ? local->NativePath() : std::string()};
@@ -299,7 +294,7 @@ void iPhoneShell::GetOTGPlaylistInfo() {
 
 void iPhoneShell::PutPrefs() {
   if (Pending(Kind::PutPrefs) || !isConnectediPhone || !isRegisterediPhone) return;
-  auto local = TemporaryChild("iTunesPrefs");
+  auto local = fw::SpecialFolder::TemporaryChild("iTunesPrefs");
   if (!local || !local->IsFile() || local->Length() <= 0 || !FitsInRequest(local->NativePath())) return;
   const int64_t length = local->Length();
   SetFlag(Kind::PutPrefs);
@@ -534,7 +529,7 @@ void iPhoneShell::HandleLine(const std::string& line) {
 }
 
 void iPhoneShell::ConvertMusicDatabase(bool& ok) {
-  auto compressed = TemporaryChild("iTunesCDB");
+  auto compressed = fw::SpecialFolder::TemporaryChild("iTunesCDB");
   if (!compressed || !compressed->Exists()) return;  // nothing to convert
   auto plain = compressed->Parent() ? compressed->Parent()->Child("iTunesDB") : nullptr;
   if (!plain) {

@@ -1,10 +1,10 @@
 #include "export/CopyRun.h"
 
-#include <cctype>
 #include <vector>
 
 #include "export/ExportNames.h"
 #include "export/ExportedPhotoFile.h"
+#include "framework/CaseBlind.h"
 #include "framework/Exceptions.h"
 #include "framework/Thread.h"
 #include "library/MobileDeviceState.h"
@@ -18,12 +18,6 @@ namespace {
 bool HighResolutionLibrary() {
   const int32_t format = Module1::aFullScrInfo.ValueOr(0, 0);
   return format == 4005 || format == 4006 || format == 4035 || MobileDevice::PhotoLibraryIsSQL;
-}
-
-std::string Folded(const std::string& s) {
-  std::string out = s;
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 std::string Photos(int32_t n, const char* singular, const char* plural) {
@@ -135,7 +129,7 @@ bool CopyRun::ChooseName(int32_t photo, const fw::FolderItem& folder, std::strin
   const std::string base = name;
   for (int n = 1;; ++n) {
     const std::string candidate = n == 1 ? base : ExportNames::NumberedName(base, n);
-    const auto at = claimed_.find(Folded(folder.NativePath() + "/" + candidate));
+    const auto at = claimed_.find(fw::FoldedCase(folder.NativePath() + "/" + candidate));
     if (at == claimed_.end()) {
       name = candidate;
       outcome = n == 1 ? SaveOutcome::Written : SaveOutcome::WrittenNumbered;
@@ -149,7 +143,7 @@ bool CopyRun::ChooseName(int32_t photo, const fw::FolderItem& folder, std::strin
 }
 
 void CopyRun::Claim(int32_t photo, const fw::FolderItem& folder, const std::string& name) {
-  claimed_.emplace(Folded(folder.NativePath() + "/" + name), photo);
+  claimed_.emplace(fw::FoldedCase(folder.NativePath() + "/" + name), photo);
 }
 
 bool CopyRun::Inside(const fw::FolderItem& folder) {

@@ -1,10 +1,8 @@
 #include "export/ExportNames.h"
 
-#include <strings.h>
-
 #include <array>
-#include <cstring>
 
+#include "framework/CaseBlind.h"
 #include "library/Module1.h"
 
 namespace {
@@ -59,7 +57,7 @@ std::string ExportNames::ReplaceChars(const std::string& name) {
   if (Module1::ChangeCharsForPC) {
     for (const char* c : kReplaced) ReplaceAll(s, c);
     for (const char* reserved : kReservedNames)
-      if (s.size() == std::strlen(reserved) && ::strcasecmp(s.c_str(), reserved) == 0) {
+      if (fw::SameCaseBlind(s, reserved)) {
         s += "_";
         break;
       }

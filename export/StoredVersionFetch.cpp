@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <strings.h>
 #include <vector>
 
 #include "device/MobileDevice.h"
 #include "device/iPhoneShell.h"
 #include "framework/Application.h"
 #include "framework/BinaryStream.h"
+#include "framework/CaseBlind.h"
 #include "framework/Color.h"
 #include "framework/Graphics.h"
 #include "framework/Thread.h"
@@ -18,8 +18,6 @@
 #include "library/PhotoPath.h"
 
 namespace {
-
-bool SameText(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
 
 // The wait pointer while files are read, the standard pointer after.
 class WaitPointer {
@@ -54,18 +52,13 @@ class FetchTurn {
   bool granted_ = false;
 };
 
-fw::Ref<fw::FolderItem> TemporaryChild(const std::string& name) {
-  auto temporary = fw::SpecialFolder::Temporary();
-  return temporary ? temporary->Child(name) : nullptr;
-}
-
 // The copy of the device's library that the iOS sources need.
 fw::Ref<fw::FolderItem> LibraryCopy(bool sqlAllowed) {
   if (sqlAllowed && MobileDevice::PhotoLibraryIsSQL) {
-    auto folder = TemporaryChild("PhotoData");
+    auto folder = fw::SpecialFolder::TemporaryChild("PhotoData");
     return folder ? folder->Child("Photos.sqlite") : nullptr;
   }
-  return TemporaryChild("Photo Database");
+  return fw::SpecialFolder::TemporaryChild("Photo Database");
 }
 
 bool ToolServes() { return !MobileDevice::connected && Module1::MobileDeviceFound; }
@@ -99,11 +92,11 @@ bool ToolAnswered(const iPhoneShell& shell, bool waited, const fw::Ref<Temporary
 }  // namespace
 
 StoredVersionKind StoredVersionFetch::ChooseVersion(int32_t p, const std::string& name) {
-  if (Module1::aVideoInfo.ValueOr(p, 0) != 0 && SameText(name, kTVOutput)) return StoredVersionKind::TVOutput;
-  if (Module1::aFullScrInfo.ValueOr(p, 0) != 0 && SameText(name, kScreen)) return StoredVersionKind::Screen;
-  if (Module1::aFullScrInfo.ValueOr(p, 0) != 0 && SameText(name, kHighResolution))
+  if (Module1::aVideoInfo.ValueOr(p, 0) != 0 && fw::SameCaseBlind(name, kTVOutput)) return StoredVersionKind::TVOutput;
+  if (Module1::aFullScrInfo.ValueOr(p, 0) != 0 && fw::SameCaseBlind(name, kScreen)) return StoredVersionKind::Screen;
+  if (Module1::aFullScrInfo.ValueOr(p, 0) != 0 && fw::SameCaseBlind(name, kHighResolution))
     return StoredVersionKind::HighResolution;
-  if (!Module1::aFullResFile.ValueOr(p).empty() && SameText(name, kFullResolution))
+  if (!Module1::aFullResFile.ValueOr(p).empty() && fw::SameCaseBlind(name, kFullResolution))
     return StoredVersionKind::FullResolution;
   return StoredVersionKind::None;
 }

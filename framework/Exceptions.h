@@ -17,6 +17,13 @@ class NilObjectException : public RuntimeException {
   explicit NilObjectException(const std::string& what = "nil object") : RuntimeException(what) {}
 };
 
+// The program's temporary folder was refused (not ours);
+// SpecialFolder::TemporaryRefusal says why.
+class TemporaryRefusedException : public NilObjectException {
+ public:
+  TemporaryRefusedException() : NilObjectException("no temporary folder") {}
+};
+
 // An index or byte offset outside its array, block or stream.
 class OutOfBoundsException : public RuntimeException {
  public:

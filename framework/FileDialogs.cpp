@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/Application.h"
+#include "framework/CaseBlind.h"
 #include "framework/DialogScript.h"
 #include "framework/FileType.h"
 #include "framework/FolderItem.h"
@@ -52,7 +53,7 @@ std::vector<std::weak_ptr<FileType>>& Declared() {
 std::string Squeezed(const std::string& s) {
   std::string out;
   for (unsigned char c : s)
-    if (!std::isspace(c)) out += static_cast<char>(std::tolower(c));
+    if (!std::isspace(c)) out += FoldCase(static_cast<char>(c));
   return out;
 }
 

@@ -83,6 +83,10 @@ Ref<FolderItem> Preferences();    // $XDG_CONFIG_HOME, else ~/.config
 // ($XDG_RUNTIME_DIR/kestrova-photo, else /tmp/kestrova-photo-<uid>), or, once
 // MoveTemporaryToCache was called, in the user's cache folder.
 Ref<FolderItem> Temporary();
+// Temporary(), or TemporaryRefusedException when it is refused.
+Ref<FolderItem> TemporaryOrThrow();
+// The item name in Temporary(); nil when the folder is refused.
+Ref<FolderItem> TemporaryChild(const std::string& name);
 // The private folder in the user's cache folder ($XDG_CACHE_HOME, else
 // ~/.cache, then kestrova-photo), under the same rules; made when missing.
 Ref<FolderItem> CacheTemporary();

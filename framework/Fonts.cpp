@@ -4,21 +4,16 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <mutex>
 #include <set>
 
+#include "framework/CaseBlind.h"
 #include "framework/QtBridge.h"
 
 namespace fw {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // The families of each kind, most faithful first: the metric clones of the
 // classic faces, then the ghostscript (URW) faces, then what most desktops ship.
@@ -75,7 +70,7 @@ FontList& List() {
     filled = true;
     for (const QString& f : QFontDatabase::families()) {
       list.families.push_back(internal::FromQ(f));
-      list.lower.insert(Lower(list.families.back()));
+      list.lower.insert(FoldedCase(list.families.back()));
     }
     std::sort(list.families.begin(), list.families.end());
   }
@@ -85,7 +80,7 @@ FontList& List() {
 // The installed family written as the desktop writes it.
 std::string InstalledSpelling(const FontList& list, const std::string& lower) {
   for (const std::string& f : list.families)
-    if (Lower(f) == lower) return f;
+    if (FoldedCase(f) == lower) return f;
   return {};
 }
 
@@ -105,18 +100,18 @@ std::string Font(int index) {
 
 bool FontInstalled(const std::string& name) {
   std::lock_guard<std::mutex> lock(gMutex);
-  return List().lower.count(Lower(name)) > 0;
+  return List().lower.count(FoldedCase(name)) > 0;
 }
 
-bool FontAvailable(const std::string& name) { return FontFamilyFor(name) != "System" || Lower(name) == "system"; }
+bool FontAvailable(const std::string& name) { return FontFamilyFor(name) != "System" || FoldedCase(name) == "system"; }
 
 std::vector<std::string> FontStandIns(const std::string& name) {
-  auto it = Tiers().find(Lower(name));
+  auto it = Tiers().find(FoldedCase(name));
   return it == Tiers().end() ? std::vector<std::string>{} : *it->second;
 }
 
 std::string FontFamilyFor(const std::string& name) {
-  const std::string key = Lower(name);
+  const std::string key = FoldedCase(name);
   if (key.empty() || key == "system") return "System";
   std::lock_guard<std::mutex> lock(gMutex);
   FontList& list = List();
@@ -127,8 +122,8 @@ std::string FontFamilyFor(const std::string& name) {
     family = InstalledSpelling(list, key);
   } else if (auto it = Tiers().find(key); it != Tiers().end()) {
     for (const std::string& f : *it->second)
-      if (list.lower.count(Lower(f))) {
-        family = InstalledSpelling(list, Lower(f));
+      if (list.lower.count(FoldedCase(f))) {
+        family = InstalledSpelling(list, FoldedCase(f));
         break;
       }
   }

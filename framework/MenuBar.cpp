@@ -11,10 +11,10 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "framework/Application.h"
+#include "framework/CaseBlind.h"
 #include "framework/GuiBridge.h"
 #include "framework/QtBridge.h"
 
@@ -232,11 +232,6 @@ Ref<MenuItem> QuitItemIn(const std::vector<Ref<MenuItem>>& items) {
   return nullptr;
 }
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 }  // namespace
 
 void MenuItem::SetEnabled(bool e) {
@@ -287,7 +282,7 @@ std::string DesktopShortcut(const std::string& shortcut) {
       break;
     }
     std::string part = shortcut.substr(start, plus - start);
-    std::string low = Lower(part);
+    std::string low = FoldedCase(part);
     if (low == "cmd" || low == "command")
       out += "Ctrl";
     else if (low == "option" || low == "opt")

@@ -3,8 +3,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <cctype>
 #include <utility>
+
+#include "framework/CaseBlind.h"
 
 namespace fw {
 
@@ -14,15 +15,6 @@ namespace {
 constexpr int kInstructionsPerCall = 1000;
 
 sqlite3_stmt* Stmt(void* s) { return static_cast<sqlite3_stmt*>(s); }
-
-bool SameNoCase(std::string_view a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size(); ++i) {
-    if (b[i] == '\0') return false;
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return b[i] == '\0';
-}
 
 }  // namespace
 
@@ -77,7 +69,7 @@ int SQLiteDatabase::RecordSet::ColumnIndex(std::string_view name) const {
   const int n = ColumnCount();
   for (int c = 0; c < n; ++c) {
     const char* column = sqlite3_column_name(Stmt(statement_), c);
-    if (column && SameNoCase(name, column)) return c;
+    if (column && SameCaseBlind(name, column)) return c;
   }
   return -1;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/Exceptions.h"
 #include "framework/FolderItem.h"
 #include "framework/System.h"
 
@@ -174,6 +175,17 @@ Ref<FolderItem> PrivateFolder(const std::string& dir, bool make, bool tell) {
 }  // namespace
 
 Ref<FolderItem> Temporary() { return PrivateFolder(gInCache ? CachePlace() : RuntimePlace(), true, true); }
+
+Ref<FolderItem> TemporaryOrThrow() {
+  Ref<FolderItem> temporary = Temporary();
+  if (!temporary) throw TemporaryRefusedException();
+  return temporary;
+}
+
+Ref<FolderItem> TemporaryChild(const std::string& name) {
+  Ref<FolderItem> temporary = Temporary();
+  return temporary ? temporary->Child(name) : nullptr;
+}
 
 Ref<FolderItem> CacheTemporary() { return PrivateFolder(CachePlace(), true, false); }
 

@@ -17,6 +17,7 @@
 #endif
 
 #include "framework/BinaryStream.h"
+#include "framework/CaseBlind.h"
 #include "framework/CpuFeatures.h"
 #include "framework/Exceptions.h"
 #include "framework/System.h"
@@ -85,18 +86,8 @@ constexpr int64_t kImageId = 16;
 constexpr int64_t kReadBytes = kImageId + 4;
 }  // namespace mhia
 
-bool StartsWithNoCase(std::string_view bytes, std::string_view tag) {
-  if (bytes.size() < tag.size()) return false;
-  for (size_t i = 0; i < tag.size(); ++i) {
-    char c = bytes[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != tag[i]) return false;
-  }
-  return true;
-}
-
 bool EndsWithJpg(std::string_view name) {
-  return name.size() >= 4 && StartsWithNoCase(name.substr(name.size() - 4), ".jpg");
+  return fw::EndsWithCaseBlind(name, ".jpg");
 }
 
 // Little-endian UTF-16 as UTF-8 into out, replacing what it held; an odd
@@ -263,7 +254,7 @@ bool PhotoDatabaseReader::ReadImageRecords(const fw::FolderItem& file) {
   const int64_t length = stream->Length();
   if (length > kLargestDatabase) {
     char head[4] = {};
-    const bool database = stream->ReadInto(head, 4) == 4 && StartsWithNoCase(std::string_view(head, 4), "mhfd");
+    const bool database = stream->ReadInto(head, 4) == 4 && fw::StartsWithCaseBlind(std::string_view(head, 4), "mhfd");
     stream->Close();
     sink_.Message(database ? kDatabaseTooLarge(length) : kDamagedDatabase());
     return false;
@@ -289,7 +280,7 @@ void PhotoDatabaseReader::Release() {
 }
 
 bool PhotoDatabaseReader::ReadImageRecordView(std::string_view bytes) {
-  if (!StartsWithNoCase(bytes, "mhfd")) {
+  if (!fw::StartsWithCaseBlind(bytes, "mhfd")) {
     sink_.Message(kDamagedDatabase());
     Release();
     return false;

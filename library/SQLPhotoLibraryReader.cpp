@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "framework/CaseBlind.h"
 #include "framework/SQLiteDatabase.h"
 #include "library/LibraryMemory.h"
 #include "library/Module1.h"
@@ -63,12 +64,6 @@ std::string NormalIdentifier(std::string_view text) {
   if (IsGroupedIdentifier(text)) return Capitals(text);
   if (IsHexDigits(text, 32)) return SQLPhotoLibraryReader::SeperateUUIDFields(Capitals(text));
   return Capitals(text);
-}
-
-bool EndsWithJpgNoCase(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string_view tail = name.substr(name.size() - 4);
-  return tail[0] == '.' && (tail[1] | 0x20) == 'j' && (tail[2] | 0x20) == 'p' && (tail[3] | 0x20) == 'g';
 }
 
 // The photo number in decimal, zero-filled to at least five digits.
@@ -317,7 +312,7 @@ void SQLPhotoLibraryReader::Read(const fw::FolderItem* library, const fw::Folder
       Module1::aImageName(k) = FiveDigits(k);
     } else {
       std::string name = p.file;
-      if (EndsWithJpgNoCase(name)) name.resize(name.size() - 4);
+      if (fw::EndsWithCaseBlind(name, ".jpg")) name.resize(name.size() - 4);
       Module1::aImageName(k) = std::move(name);
     }
 

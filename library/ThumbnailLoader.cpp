@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "framework/CaseBlind.h"
 #include "framework/Exceptions.h"
 #include "framework/FolderItem.h"
 #include "library/MobileDeviceState.h"
@@ -14,26 +15,10 @@
 
 namespace {
 
-bool EndsWithIthmb(const std::string& name) {
-  static const char kSuffix[] = ".ithmb";
-  if (name.size() < 6) return false;
-  for (size_t i = 0; i < 6; ++i) {
-    char c = name[name.size() - 6 + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kSuffix[i]) return false;
-  }
-  return true;
-}
-
 std::string LastSlashField(const std::string& s) {
   size_t at = s.rfind('/');
   return at == std::string::npos ? s : s.substr(at + 1);
 }
-
-// The temporary folder was refused (not ours): its own message says why, once.
-struct TemporaryRefused : fw::NilObjectException {
-  TemporaryRefused() : fw::NilObjectException("no temporary folder") {}
-};
 
 // The root folder of the disk-mode iPod being read: by its mount point, held
 // since the search (volume indices shift as volumes come and go), else by
@@ -43,12 +28,6 @@ std::string DiskModeVolumeRoot() {
   fw::Ref<fw::FolderItem> root = fw::Volume(Module1::currentiPod);
   if (!root) throw fw::NilObjectException("no volume " + std::to_string(Module1::currentiPod));
   return root->NativePath();
-}
-
-fw::Ref<fw::FolderItem> TemporaryFolder() {
-  fw::Ref<fw::FolderItem> temp = fw::SpecialFolder::Temporary();
-  if (!temp) throw TemporaryRefused();
-  return temp;
 }
 
 // The first failure of a bad slot, told once when the stage is over.
@@ -78,7 +57,7 @@ const ThumbnailLoader::Stage& ThumbnailLoader::PhotosSqliteStage() {
 }
 
 void ThumbnailLoader::DeleteThumbFiles() {
-  fw::Ref<fw::FolderItem> temp = TemporaryFolder();
+  fw::Ref<fw::FolderItem> temp = fw::SpecialFolder::TemporaryOrThrow();
   // Every name is collected before the first deletion, so the deletions
   // never disturb the walk over the folder.
   std::vector<fw::Ref<fw::FolderItem>> doomed;
@@ -86,7 +65,7 @@ void ThumbnailLoader::DeleteThumbFiles() {
     const int count = temp->Count();
     for (int k = 1; k <= count; ++k) {
       fw::Ref<fw::FolderItem> entry = temp->Item(k);
-      if (entry && !entry->Directory() && EndsWithIthmb(entry->Name())) doomed.push_back(entry);
+      if (entry && !entry->Directory() && fw::EndsWithCaseBlind(entry->Name(), ".ithmb")) doomed.push_back(entry);
       sink_.Yield();
     }
   }
@@ -152,7 +131,7 @@ void ThumbnailLoader::Run(const Stage& stage) {
           // A copy from the device in the temporary folder, named after the
           // file: looked up once for all the photos that name it, and, once
           // it is there, not looked for again.
-          if (!temp) temp = TemporaryFolder();
+          if (!temp) temp = fw::SpecialFolder::TemporaryOrThrow();
           if (!lastCopy || stored != lastCopyPath) {
             const std::string name = LastSlashField(stored);
             auto it = copies.find(name);
@@ -242,7 +221,7 @@ void ThumbnailLoader::Run(const Stage& stage) {
       sink_.Yield();
     }
     Module1::CancelList = false;
-  } catch (const TemporaryRefused&) {
+  } catch (const fw::TemporaryRefusedException&) {
     // A temporary folder that is not ours is told once, in words.
     const std::string why = fw::SpecialFolder::TemporaryRefusal();
     if (!why.empty()) sink_.Message(why);

@@ -1,27 +1,17 @@
 #include "library/xmlDictionary.h"
 
-namespace {
+#include "framework/CaseBlind.h"
 
-// Only ASCII letters fold: device identifiers are hexadecimal or plain words.
-std::string Folded(const std::string& key) {
-  std::string out = key;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-}  // namespace
-
-bool xmlDictionary::HasKey(const std::string& key) const { return index_.count(Folded(key)) != 0; }
+bool xmlDictionary::HasKey(const std::string& key) const { return index_.count(fw::FoldedCase(key)) != 0; }
 
 const PlistValue& xmlDictionary::Value(const std::string& key) const {
   static const PlistValue kNone;
-  auto it = index_.find(Folded(key));
+  auto it = index_.find(fw::FoldedCase(key));
   return it == index_.end() ? kNone : entries_[it->second].second;
 }
 
 void xmlDictionary::SetValue(const std::string& key, PlistValue value) {
-  auto [it, added] = index_.emplace(Folded(key), entries_.size());
+  auto [it, added] = index_.emplace(fw::FoldedCase(key), entries_.size());
   if (added)
     entries_.emplace_back(key, std::move(value));
   else

@@ -21,11 +21,6 @@ const char* const kDefaultIdentifier = "folder-device";
 
 std::atomic<FolderBackend*> instance{nullptr};
 
-template <class H>
-H* Handle(uint64_t number) {
-  return HandleTable<int>::As<H>(number);
-}
-
 // realpath of folder when it is a folder, else "".
 std::string RealFolder(const std::string& folder) {
   if (folder.empty()) return std::string();
@@ -59,7 +54,7 @@ const char* FormatName(mode_t mode) {
 
 }  // namespace
 
-FolderBackend::File::~File() {
+FolderBackendObjects::File::~File() {
   if (fd >= 0) ::close(fd);
 }
 
@@ -116,12 +111,6 @@ void FolderBackend::AnnounceLocked(const std::shared_ptr<Subscription>& to, uint
   notices.push_back(Notice{to, current_, msg, HoldLocked(current_)});
 }
 
-std::shared_ptr<void> FolderBackend::HoldLocked(uint64_t device) {
-  ++devices_.Find(device)->refs;
-  return std::shared_ptr<void>(Handle<void>(device),
-                               [](void* d) { FolderBackend::Instance().Release(static_cast<am_device*>(d)); });
-}
-
 void FolderBackend::Send(std::vector<Notice>& notices) {
   bool own;
   {
@@ -137,46 +126,6 @@ void FolderBackend::Send(std::vector<Notice>& notices) {
     }
   }
   notices.clear();
-}
-
-namespace {
-
-// The live object of a handle of table whose device is still there; rc says
-// why there is none.
-template <class T>
-std::shared_ptr<T> Live(const HandleTable<T>& table, const void* handle, int32_t& rc) {
-  if (!handle) {
-    rc = kAFCInvalidArgument;
-    return nullptr;
-  }
-  auto found = table.Find(handle);
-  if (!found) {
-    rc = kAFCBadHandle;
-    return nullptr;
-  }
-  if (!found->presence->load()) {
-    rc = kAMDNotConnectedError;
-    return nullptr;
-  }
-  rc = kAMDSuccess;
-  return found;
-}
-
-}  // namespace
-
-std::shared_ptr<FolderBackend::Device> FolderBackend::LiveDeviceLocked(am_device* device, int32_t& rc) const {
-  return Live(devices_, device, rc);
-}
-
-std::shared_ptr<FolderBackend::Connection> FolderBackend::LiveConnectionLocked(afc_connection* connection,
-                                                                                 int32_t& rc) const {
-  return Live(connections_, connection, rc);
-}
-
-bool FolderBackend::Owns(const void* handle) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return subscriptions_.Contains(handle) || devices_.Contains(handle) || services_.Contains(handle) ||
-         connections_.Contains(handle) || dictionaries_.Contains(handle);
 }
 
 // --- Notifications -----------------------------------------------------------------
@@ -204,17 +153,6 @@ int32_t FolderBackend::SubscribeTo(const std::string& folder, am_device_notifica
     AnnounceLocked(added, ADNCI_MSG_CONNECTED, notices);
   }
   Send(notices);
-  return kAMDSuccess;
-}
-
-int32_t FolderBackend::Unsubscribe(am_device_notification* subscription) {
-  std::shared_ptr<Subscription> taken;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    taken = subscriptions_.Take(subscription);
-  }
-  if (!taken) return kAFCBadHandle;
-  taken->Close();
   return kAMDSuccess;
 }
 
@@ -246,14 +184,6 @@ void FolderBackend::Detach() {
 
 // --- Devices -----------------------------------------------------------------------
 
-am_device* FolderBackend::Retain(am_device* device) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = devices_.Find(device);
-  if (!found) return nullptr;
-  ++found->refs;
-  return device;
-}
-
 void FolderBackend::Release(am_device* device) {
   std::lock_guard<std::mutex> lock(mutex_);
   const uint64_t number = HandleTable<Device>::Number(device);
@@ -264,22 +194,6 @@ void FolderBackend::Release(am_device* device) {
     devices_.Take(number);
     services_.TakeIf([number](const Service& s) { return s.device == number; });
   }
-}
-
-size_t FolderBackend::CopyDeviceIdentifier(am_device* device, char* buffer, size_t size) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = devices_.Find(device);
-  if (!found) {
-    if (buffer && size) buffer[0] = '\0';
-    return 0;
-  }
-  const std::string& id = found->identifier;
-  if (buffer && size) {
-    const size_t n = std::min(id.size(), size - 1);
-    std::memcpy(buffer, id.data(), n);
-    buffer[n] = '\0';
-  }
-  return id.size();
 }
 
 int32_t FolderBackend::Connect(am_device* device) {
@@ -376,19 +290,6 @@ int32_t FolderBackend::ConnectionOpen(am_service* service, uint32_t /*ioTimeout*
   return kAMDSuccess;
 }
 
-int32_t FolderBackend::ConnectionClose(afc_connection* connection) {
-  std::shared_ptr<Connection> taken;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!connection) return kAFCInvalidArgument;
-    taken = connections_.Take(connection);
-  }
-  if (!taken) return kAFCBadHandle;
-  const bool present = taken->presence->load();
-  taken.reset();  // closes its files, once no read holds them
-  return present ? kAMDSuccess : kAMDNotConnectedError;
-}
-
 int32_t FolderBackend::DeviceInfoOpen(afc_connection* connection, afc_dictionary** info) {
   std::lock_guard<std::mutex> lock(mutex_);
   int32_t rc;
@@ -406,8 +307,7 @@ int32_t FolderBackend::DeviceInfoOpen(afc_connection* connection, afc_dictionary
       {"FSFreeBytes", DeviceInfoFile::Get(facts, "FSFreeBytes", haveFs ? bytes(fs.f_bavail, fs.f_frsize) : "0")},
       {"FSBlockSize", DeviceInfoFile::Get(facts, "FSBlockSize", haveFs ? std::to_string(fs.f_bsize) : "4096")},
   };
-  auto made = std::make_shared<Dictionary>(Dictionary{found->presence, KeyValueList(std::move(pairs))});
-  *info = Handle<afc_dictionary>(dictionaries_.Add(std::move(made)));
+  *info = AddDictionaryLocked(found->presence, std::move(pairs));
   return kAMDSuccess;
 }
 
@@ -428,28 +328,8 @@ int32_t FolderBackend::FileInfoOpen(afc_connection* connection, const char* path
       {"st_nlink", std::to_string(st.st_nlink)}, {"st_ifmt", FormatName(st.st_mode)},
       {"st_mtime", std::to_string(mtime)},
   };
-  auto made = std::make_shared<Dictionary>(Dictionary{found->presence, KeyValueList(std::move(pairs))});
-  *info = Handle<afc_dictionary>(dictionaries_.Add(std::move(made)));
+  *info = AddDictionaryLocked(found->presence, std::move(pairs));
   return kAMDSuccess;
-}
-
-int32_t FolderBackend::KeyValueRead(afc_dictionary* info, const char** key, const char** value) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!info || !key || !value) return kAFCInvalidArgument;
-  *key = *value = nullptr;
-  auto found = dictionaries_.Find(info);
-  if (!found) return kAFCBadHandle;
-  if (!found->presence->load()) return kAMDNotConnectedError;
-  found->pairs.Next(key, value);
-  return kAMDSuccess;
-}
-
-int32_t FolderBackend::KeyValueClose(afc_dictionary* info) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!info) return kAFCInvalidArgument;
-  auto taken = dictionaries_.Take(info);
-  if (!taken) return kAFCBadHandle;
-  return taken->presence->load() ? kAMDSuccess : kAMDNotConnectedError;
 }
 
 int32_t FolderBackend::FileRefOpen(afc_connection* connection, const char* path, uint64_t mode, uint64_t* ref) {

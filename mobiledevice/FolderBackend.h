@@ -14,60 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "mobiledevice/Backend.h"
-#include "mobiledevice/HandleTable.h"
-#include "mobiledevice/KeyValueList.h"
-#include "mobiledevice/Subscription.h"
+#include "mobiledevice/BackendBase.h"
 
-class FolderBackend : public Backend {
- public:
-  // Made on first use and never destroyed: nothing runs at dlclose.
-  static FolderBackend& Instance();
-  // The instance when made already, else null.
-  static FolderBackend* Existing();
-
-  // The folder the setting names when it is an existing folder, else "".
-  static std::string ConfiguredFolder();
-
-  // Subscribes with folder as the device (a different folder or identity
-  // than the attached device's starts a new generation).
-  int32_t SubscribeTo(const std::string& folder, am_device_notification_callback callback, void* context,
-                      am_device_notification** subscription);
-
-  bool Owns(const void* handle) override;
-  int32_t Subscribe(am_device_notification_callback callback, void* context,
-                    am_device_notification** subscription) override;
-  int32_t Unsubscribe(am_device_notification* subscription) override;
-  am_device* Retain(am_device* device) override;
-  void Release(am_device* device) override;
-  size_t CopyDeviceIdentifier(am_device* device, char* buffer, size_t size) override;
-  int32_t Connect(am_device* device) override;
-  int32_t Disconnect(am_device* device) override;
-  int32_t IsPaired(am_device* device) override;
-  int32_t ValidatePairing(am_device* device) override;
-  int32_t StartSession(am_device* device) override;
-  int32_t StopSession(am_device* device) override;
-  int32_t StartService(am_device* device, const char* name, am_service** service) override;
-  int32_t ConnectionOpen(am_service* service, uint32_t ioTimeout, afc_connection** connection) override;
-  int32_t ConnectionClose(afc_connection* connection) override;
-  int32_t DeviceInfoOpen(afc_connection* connection, afc_dictionary** info) override;
-  int32_t FileInfoOpen(afc_connection* connection, const char* path, afc_dictionary** info) override;
-  int32_t KeyValueRead(afc_dictionary* info, const char** key, const char** value) override;
-  int32_t KeyValueClose(afc_dictionary* info) override;
-  int32_t FileRefOpen(afc_connection* connection, const char* path, uint64_t mode, uint64_t* ref) override;
-  int32_t FileRefSeek(afc_connection* connection, uint64_t ref, int64_t offset, uint64_t whence) override;
-  int32_t FileRefRead(afc_connection* connection, uint64_t ref, void* buffer, uint32_t* length) override;
-  int32_t FileRefClose(afc_connection* connection, uint64_t ref) override;
-
-  // The test controls (process-wide).
-  void Attach();
-  void Detach();
-  void Fail(const char* step, int32_t code);
-  void SetReadLimit(uint32_t n);
-  void SetReadErrorAfter(int64_t bytes);
-  void SetNotifyOnOwnThread(bool onOwnThread);
-
- private:
+// The objects behind the folder backend's handles.
+struct FolderBackendObjects {
   struct Device {
     std::string root;  // real path of the folder
     std::string identifier;
@@ -92,10 +42,50 @@ class FolderBackend : public Backend {
     Presence presence;
     std::unordered_map<uint64_t, std::shared_ptr<File>> files;
   };
-  struct Dictionary {
-    Presence presence;
-    KeyValueList pairs;
-  };
+};
+
+class FolderBackend : public BackendBase<FolderBackendObjects> {
+ public:
+  // Made on first use and never destroyed: nothing runs at dlclose.
+  static FolderBackend& Instance();
+  // The instance when made already, else null.
+  static FolderBackend* Existing();
+
+  // The folder the setting names when it is an existing folder, else "".
+  static std::string ConfiguredFolder();
+
+  // Subscribes with folder as the device (a different folder or identity
+  // than the attached device's starts a new generation).
+  int32_t SubscribeTo(const std::string& folder, am_device_notification_callback callback, void* context,
+                      am_device_notification** subscription);
+
+  int32_t Subscribe(am_device_notification_callback callback, void* context,
+                    am_device_notification** subscription) override;
+  void Release(am_device* device) override;
+  int32_t Connect(am_device* device) override;
+  int32_t Disconnect(am_device* device) override;
+  int32_t IsPaired(am_device* device) override;
+  int32_t ValidatePairing(am_device* device) override;
+  int32_t StartSession(am_device* device) override;
+  int32_t StopSession(am_device* device) override;
+  int32_t StartService(am_device* device, const char* name, am_service** service) override;
+  int32_t ConnectionOpen(am_service* service, uint32_t ioTimeout, afc_connection** connection) override;
+  int32_t DeviceInfoOpen(afc_connection* connection, afc_dictionary** info) override;
+  int32_t FileInfoOpen(afc_connection* connection, const char* path, afc_dictionary** info) override;
+  int32_t FileRefOpen(afc_connection* connection, const char* path, uint64_t mode, uint64_t* ref) override;
+  int32_t FileRefSeek(afc_connection* connection, uint64_t ref, int64_t offset, uint64_t whence) override;
+  int32_t FileRefRead(afc_connection* connection, uint64_t ref, void* buffer, uint32_t* length) override;
+  int32_t FileRefClose(afc_connection* connection, uint64_t ref) override;
+
+  // The test controls (process-wide).
+  void Attach();
+  void Detach();
+  void Fail(const char* step, int32_t code);
+  void SetReadLimit(uint32_t n);
+  void SetReadErrorAfter(int64_t bytes);
+  void SetNotifyOnOwnThread(bool onOwnThread);
+
+ private:
   struct Notice {
     std::shared_ptr<Subscription> subscription;
     uint64_t device;
@@ -110,19 +100,9 @@ class FolderBackend : public Backend {
   void StartGenerationLocked(const std::string& root, const std::string& identifier);
   void EndGenerationLocked(std::vector<Notice>& notices);
   void AnnounceLocked(const std::shared_ptr<Subscription>& to, uint32_t msg, std::vector<Notice>& notices);
-  std::shared_ptr<void> HoldLocked(uint64_t device);
-  // The device, or null with rc set: NULL, not ours, or gone.
-  std::shared_ptr<Device> LiveDeviceLocked(am_device* device, int32_t& rc) const;
-  std::shared_ptr<Connection> LiveConnectionLocked(afc_connection* connection, int32_t& rc) const;
   // Sends collected notices: call with mutex_ released.
   void Send(std::vector<Notice>& notices);
 
-  mutable std::mutex mutex_;
-  HandleTable<Subscription> subscriptions_;
-  HandleTable<Device> devices_;
-  HandleTable<Service> services_;
-  HandleTable<Connection> connections_;
-  HandleTable<Dictionary> dictionaries_;
   uint64_t current_ = 0;  // the attached device, 0 while detached
   std::string lastRoot_;  // the folder of the latest generation, for Attach
 

@@ -24,11 +24,6 @@ std::atomic<IMobileDeviceBackend*> instance{nullptr};
 // turned off (that joins this very thread) from here.
 thread_local int eventDepth = 0;
 
-template <class H>
-H* Handle(uint64_t number) {
-  return HandleTable<int>::As<H>(number);
-}
-
 // libimobiledevice's failures as ours: the common kinds by name, the rest
 // as 3000 + n (device), 1000 + n (lockdownd), 2000 + n (AFC).
 int32_t FromDevice(idevice_error_t e) {
@@ -123,20 +118,20 @@ using AfcList = std::unique_ptr<char*, AfcListFree>;
 
 }  // namespace
 
-IMobileDeviceBackend::Device::~Device() { CloseLocked(); }
+IMobileDeviceBackendObjects::Device::~Device() { CloseLocked(); }
 
-void IMobileDeviceBackend::Device::CloseLocked() {
+void IMobileDeviceBackendObjects::Device::CloseLocked() {
   if (session) lockdownd_client_free(session);  // ends the session first
   if (lockdown) lockdownd_client_free(lockdown);
   session = lockdown = nullptr;
   link.reset();
 }
 
-IMobileDeviceBackend::Service::~Service() {
+IMobileDeviceBackendObjects::Service::~Service() {
   if (descriptor) lockdownd_service_descriptor_free(descriptor);
 }
 
-IMobileDeviceBackend::Connection::~Connection() {
+IMobileDeviceBackendObjects::Connection::~Connection() {
   if (!afc) return;
   if (presence->load())
     for (const auto& [ours, theirs] : files) afc_file_close(afc, theirs);
@@ -153,19 +148,6 @@ IMobileDeviceBackend& IMobileDeviceBackend::Instance() {
 }
 
 IMobileDeviceBackend* IMobileDeviceBackend::Existing() { return instance.load(); }
-
-bool IMobileDeviceBackend::Owns(const void* handle) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return subscriptions_.Contains(handle) || devices_.Contains(handle) || services_.Contains(handle) ||
-         connections_.Contains(handle) || dictionaries_.Contains(handle);
-}
-
-std::shared_ptr<void> IMobileDeviceBackend::HoldLocked(uint64_t device) {
-  ++devices_.Find(device)->refs;
-  return std::shared_ptr<void>(Handle<void>(device), [](void* d) {
-    IMobileDeviceBackend::Instance().Release(static_cast<am_device*>(d));
-  });
-}
 
 void IMobileDeviceBackend::DropIfUnusedLocked(uint64_t device, std::vector<std::shared_ptr<void>>& freed) {
   auto found = devices_.Find(device);
@@ -288,13 +270,7 @@ int32_t IMobileDeviceBackend::Subscribe(am_device_notification_callback callback
 }
 
 int32_t IMobileDeviceBackend::Unsubscribe(am_device_notification* subscription) {
-  std::shared_ptr<Subscription> taken;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    taken = subscriptions_.Take(subscription);
-  }
-  if (!taken) return kAFCBadHandle;
-  taken->Close();
+  if (const int32_t rc = BackendBase::Unsubscribe(subscription); rc != kAMDSuccess) return rc;
   if (eventDepth > 0) return kAMDSuccess;  // the events stay on; the next subscriber takes them
   std::lock_guard<std::mutex> events(eventsMutex_);
   std::vector<std::shared_ptr<void>> freed;
@@ -321,14 +297,6 @@ int32_t IMobileDeviceBackend::Unsubscribe(am_device_notification* subscription) 
 
 // --- Devices -----------------------------------------------------------------------
 
-am_device* IMobileDeviceBackend::Retain(am_device* device) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = devices_.Find(device);
-  if (!found) return nullptr;
-  ++found->refs;
-  return device;
-}
-
 void IMobileDeviceBackend::Release(am_device* device) {
   std::vector<std::shared_ptr<void>> freed;  // freed after the unlock: closing talks to the device
   std::lock_guard<std::mutex> lock(mutex_);
@@ -338,31 +306,9 @@ void IMobileDeviceBackend::Release(am_device* device) {
   DropIfUnusedLocked(HandleTable<Device>::Number(device), freed);
 }
 
-size_t IMobileDeviceBackend::CopyDeviceIdentifier(am_device* device, char* buffer, size_t size) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = devices_.Find(device);
-  if (!found) {
-    if (buffer && size) buffer[0] = '\0';
-    return 0;
-  }
-  const std::string& id = found->identifier;
-  if (buffer && size) {
-    const size_t n = std::min(id.size(), size - 1);
-    std::memcpy(buffer, id.data(), n);
-    buffer[n] = '\0';
-  }
-  return id.size();
-}
-
 std::shared_ptr<IMobileDeviceBackend::Device> IMobileDeviceBackend::LiveDevice(am_device* device, int32_t& rc) {
-  if (!device) {
-    rc = kAFCInvalidArgument;
-    return nullptr;
-  }
   std::lock_guard<std::mutex> lock(mutex_);
-  auto found = devices_.Find(device);
-  rc = !found ? kAFCBadHandle : !found->presence->load() ? kAMDNotConnectedError : kAMDSuccess;
-  return rc == kAMDSuccess ? found : nullptr;
+  return LiveDeviceLocked(device, rc);
 }
 
 int32_t IMobileDeviceBackend::Connect(am_device* device) {
@@ -499,14 +445,8 @@ int32_t IMobileDeviceBackend::StartService(am_device* device, const char* name, 
 
 std::shared_ptr<IMobileDeviceBackend::Connection> IMobileDeviceBackend::LiveConnection(afc_connection* connection,
                                                                                          int32_t& rc) {
-  if (!connection) {
-    rc = kAFCInvalidArgument;
-    return nullptr;
-  }
   std::lock_guard<std::mutex> lock(mutex_);
-  auto found = connections_.Find(connection);
-  rc = !found ? kAFCBadHandle : !found->presence->load() ? kAMDNotConnectedError : kAMDSuccess;
-  return rc == kAMDSuccess ? found : nullptr;
+  return LiveConnectionLocked(connection, rc);
 }
 
 int32_t IMobileDeviceBackend::ConnectionOpen(am_service* service, uint32_t /*ioTimeout*/,
@@ -530,23 +470,10 @@ int32_t IMobileDeviceBackend::ConnectionOpen(am_service* service, uint32_t /*ioT
   return kAMDSuccess;
 }
 
-int32_t IMobileDeviceBackend::ConnectionClose(afc_connection* connection) {
-  if (!connection) return kAFCInvalidArgument;
-  std::shared_ptr<Connection> taken;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    taken = connections_.Take(connection);
-  }
-  if (!taken) return kAFCBadHandle;
-  const bool present = taken->presence->load();
-  taken.reset();  // closes its files and the client once no call holds it
-  return present ? kAMDSuccess : kAMDNotConnectedError;
-}
-
 int32_t IMobileDeviceBackend::AddDictionary(const Presence& presence, char** list, afc_dictionary** info) {
-  auto made = std::make_shared<Dictionary>(Dictionary{presence, KeyValueList(KeyValueList::FromList(list))});
+  KeyValueList::Pairs pairs = KeyValueList::FromList(list);
   std::lock_guard<std::mutex> lock(mutex_);
-  *info = Handle<afc_dictionary>(dictionaries_.Add(std::move(made)));
+  *info = AddDictionaryLocked(presence, std::move(pairs));
   return kAMDSuccess;
 }
 
@@ -576,25 +503,6 @@ int32_t IMobileDeviceBackend::FileInfoOpen(afc_connection* connection, const cha
   }
   const AfcList list(raw);
   return rc != kAMDSuccess ? rc : AddDictionary(found->presence, list.get(), info);
-}
-
-int32_t IMobileDeviceBackend::KeyValueRead(afc_dictionary* info, const char** key, const char** value) {
-  if (!info || !key || !value) return kAFCInvalidArgument;
-  *key = *value = nullptr;
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = dictionaries_.Find(info);
-  if (!found) return kAFCBadHandle;
-  if (!found->presence->load()) return kAMDNotConnectedError;
-  found->pairs.Next(key, value);
-  return kAMDSuccess;
-}
-
-int32_t IMobileDeviceBackend::KeyValueClose(afc_dictionary* info) {
-  if (!info) return kAFCInvalidArgument;
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto taken = dictionaries_.Take(info);
-  if (!taken) return kAFCBadHandle;
-  return taken->presence->load() ? kAMDSuccess : kAMDNotConnectedError;
 }
 
 int32_t IMobileDeviceBackend::FileRefOpen(afc_connection* connection, const char* path, uint64_t mode,

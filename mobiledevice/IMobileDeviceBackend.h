@@ -19,43 +19,10 @@
 #include <libimobiledevice/libimobiledevice.h>
 #include <libimobiledevice/lockdown.h>
 
-#include "mobiledevice/Backend.h"
-#include "mobiledevice/HandleTable.h"
-#include "mobiledevice/KeyValueList.h"
-#include "mobiledevice/Subscription.h"
+#include "mobiledevice/BackendBase.h"
 
-class IMobileDeviceBackend : public Backend {
- public:
-  // Made on first use and never destroyed: nothing runs at dlclose.
-  static IMobileDeviceBackend& Instance();
-  static IMobileDeviceBackend* Existing();
-
-  bool Owns(const void* handle) override;
-  int32_t Subscribe(am_device_notification_callback callback, void* context,
-                    am_device_notification** subscription) override;
-  int32_t Unsubscribe(am_device_notification* subscription) override;
-  am_device* Retain(am_device* device) override;
-  void Release(am_device* device) override;
-  size_t CopyDeviceIdentifier(am_device* device, char* buffer, size_t size) override;
-  int32_t Connect(am_device* device) override;
-  int32_t Disconnect(am_device* device) override;
-  int32_t IsPaired(am_device* device) override;
-  int32_t ValidatePairing(am_device* device) override;
-  int32_t StartSession(am_device* device) override;
-  int32_t StopSession(am_device* device) override;
-  int32_t StartService(am_device* device, const char* name, am_service** service) override;
-  int32_t ConnectionOpen(am_service* service, uint32_t ioTimeout, afc_connection** connection) override;
-  int32_t ConnectionClose(afc_connection* connection) override;
-  int32_t DeviceInfoOpen(afc_connection* connection, afc_dictionary** info) override;
-  int32_t FileInfoOpen(afc_connection* connection, const char* path, afc_dictionary** info) override;
-  int32_t KeyValueRead(afc_dictionary* info, const char** key, const char** value) override;
-  int32_t KeyValueClose(afc_dictionary* info) override;
-  int32_t FileRefOpen(afc_connection* connection, const char* path, uint64_t mode, uint64_t* ref) override;
-  int32_t FileRefSeek(afc_connection* connection, uint64_t ref, int64_t offset, uint64_t whence) override;
-  int32_t FileRefRead(afc_connection* connection, uint64_t ref, void* buffer, uint32_t* length) override;
-  int32_t FileRefClose(afc_connection* connection, uint64_t ref) override;
-
- private:
+// The objects behind the real backend's handles.
+struct IMobileDeviceBackendObjects {
   using DeviceLink = std::shared_ptr<idevice_private>;  // freed by idevice_free
   struct Device {
     std::string identifier;
@@ -85,16 +52,38 @@ class IMobileDeviceBackend : public Backend {
     std::unordered_map<uint64_t, uint64_t> files;  // our reference -> AFC handle
     ~Connection();
   };
-  struct Dictionary {
-    Presence presence;
-    KeyValueList pairs;
-  };
+};
 
+class IMobileDeviceBackend : public BackendBase<IMobileDeviceBackendObjects> {
+ public:
+  // Made on first use and never destroyed: nothing runs at dlclose.
+  static IMobileDeviceBackend& Instance();
+  static IMobileDeviceBackend* Existing();
+
+  int32_t Subscribe(am_device_notification_callback callback, void* context,
+                    am_device_notification** subscription) override;
+  int32_t Unsubscribe(am_device_notification* subscription) override;
+  void Release(am_device* device) override;
+  int32_t Connect(am_device* device) override;
+  int32_t Disconnect(am_device* device) override;
+  int32_t IsPaired(am_device* device) override;
+  int32_t ValidatePairing(am_device* device) override;
+  int32_t StartSession(am_device* device) override;
+  int32_t StopSession(am_device* device) override;
+  int32_t StartService(am_device* device, const char* name, am_service** service) override;
+  int32_t ConnectionOpen(am_service* service, uint32_t ioTimeout, afc_connection** connection) override;
+  int32_t DeviceInfoOpen(afc_connection* connection, afc_dictionary** info) override;
+  int32_t FileInfoOpen(afc_connection* connection, const char* path, afc_dictionary** info) override;
+  int32_t FileRefOpen(afc_connection* connection, const char* path, uint64_t mode, uint64_t* ref) override;
+  int32_t FileRefSeek(afc_connection* connection, uint64_t ref, int64_t offset, uint64_t whence) override;
+  int32_t FileRefRead(afc_connection* connection, uint64_t ref, void* buffer, uint32_t* length) override;
+  int32_t FileRefClose(afc_connection* connection, uint64_t ref) override;
+
+ private:
   IMobileDeviceBackend() = default;
 
   static void EventCallback(const idevice_event_t* event, void* self);
   void OnEvent(const idevice_event_t* event);
-  std::shared_ptr<void> HoldLocked(uint64_t device);
   void DropIfUnusedLocked(uint64_t device, std::vector<std::shared_ptr<void>>& freed);
   std::shared_ptr<Device> LiveDevice(am_device* device, int32_t& rc);
   std::shared_ptr<Connection> LiveConnection(afc_connection* connection, int32_t& rc);
@@ -103,12 +92,6 @@ class IMobileDeviceBackend : public Backend {
   // The pairs of an AFC list (which stays the caller's to free).
   int32_t AddDictionary(const Presence& presence, char** list, afc_dictionary** info);
 
-  std::mutex mutex_;
-  HandleTable<Subscription> subscriptions_;
-  HandleTable<Device> devices_;
-  HandleTable<Service> services_;
-  HandleTable<Connection> connections_;
-  HandleTable<Dictionary> dictionaries_;
   std::map<std::string, uint64_t> attached_;  // identifier -> device, while subscribed
   bool eventsOn_ = false;                     // subscribed to libimobiledevice's events
 

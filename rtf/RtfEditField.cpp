@@ -1,8 +1,8 @@
 #include "rtf/RtfEditField.h"
 
 #include <cmath>
-#include <strings.h>
 
+#include "framework/CaseBlind.h"
 #include "framework/ProgressBar.h"
 #include "framework/Thread.h"
 #include "framework/Window.h"
@@ -16,8 +16,6 @@ size_t SequenceLength(unsigned char b) {
   if (b >= 0xC0) return 2;
   return 1;
 }
-
-bool SameText(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 }  // namespace
 
@@ -116,7 +114,7 @@ fw::Ref<RtfState> RtfEditField::GetState() const {
 }
 
 bool RtfEditField::StyleChanged(const RtfState& state) const {
-  if (!SameText(SelTextFont(), state.font)) return true;
+  if (!fw::SameCaseBlind(SelTextFont(), state.font)) return true;
   if (SelTextSize() != state.textsize) return true;
   if (SelTextColor() != state.foregroundcolor) return true;
   if (SelBold() != state.bold || SelItalic() != state.italic || SelUnderline() != state.underline) return true;

@@ -1,20 +1,11 @@
 #include "rtf/RtfFont.h"
 
-#include <cctype>
-
+#include "framework/CaseBlind.h"
 #include "framework/Fonts.h"
 #include "framework/Thread.h"
 #include "rtf/RtfScanner.h"
 
 namespace {
-
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 bool DesktopHasFont(const std::string& name) { return fw::FontAvailable(name); }
 
@@ -45,19 +36,19 @@ bool RtfFont::parse(RtfScanner& input) {
       --depth;
     } else if (c == '\\') {
       input.RtfParseCommand(command, parameter);
-      if (SameText(command, "f")) {
+      if (fw::SameCaseBlind(command, "f")) {
         name.emplace_back();
         id.push_back(parameter);
         family.emplace_back();
         charset.push_back(-1);
         current = name.size() - 1;
-      } else if (SameText(command, "fcharset")) {
+      } else if (fw::SameCaseBlind(command, "fcharset")) {
         charset[current] = parameter;
-      } else if (SameText(command, "bin")) {
+      } else if (fw::SameCaseBlind(command, "bin")) {
         input.Skip(parameter);
       } else {
         for (const char* f : kFamilies)
-          if (SameText(command, f)) family[current] = command;
+          if (fw::SameCaseBlind(command, f)) family[current] = command;
       }
     } else if (c != '\r' && c != '\n') {
       input.StepBack();
@@ -89,12 +80,12 @@ std::string RtfFont::Choose(int32_t fontNumber) const {
   if (!n.empty() && FontInstalled(n)) return n;
   const std::string& f = family[static_cast<size_t>(i)];
   std::string substitute = "Geneva";
-  if (SameText(f, "froman")) substitute = "Times";
-  else if (SameText(f, "fswiss")) substitute = "Helvetica";
-  else if (SameText(f, "fmodern")) substitute = "Courier";
-  else if (SameText(f, "fscript")) substitute = "Script";
-  else if (SameText(f, "fdecor")) substitute = "Zapf Chancery";
-  else if (SameText(f, "ftech")) substitute = "Symbol";
+  if (fw::SameCaseBlind(f, "froman")) substitute = "Times";
+  else if (fw::SameCaseBlind(f, "fswiss")) substitute = "Helvetica";
+  else if (fw::SameCaseBlind(f, "fmodern")) substitute = "Courier";
+  else if (fw::SameCaseBlind(f, "fscript")) substitute = "Script";
+  else if (fw::SameCaseBlind(f, "fdecor")) substitute = "Zapf Chancery";
+  else if (fw::SameCaseBlind(f, "ftech")) substitute = "Symbol";
   return FontInstalled(substitute) ? substitute : "System";
 }
 
@@ -105,7 +96,7 @@ int32_t RtfFont::getcharset(int32_t fontNumber) const {
 
 int32_t RtfFont::getid(const std::string& fontName) const {
   for (size_t i = 1; i < name.size(); ++i)
-    if (SameText(name[i], fontName)) return id[i];
+    if (fw::SameCaseBlind(name[i], fontName)) return id[i];
   return 0;
 }
 
@@ -114,9 +105,9 @@ void RtfFont::addfont(const std::string& fontName) {
   id.push_back(count() + 1);
   name.push_back(fontName);
   charset.push_back(0);
-  if (SameText(fontName, "Times")) family.push_back("froman");
-  else if (SameText(fontName, "Helvetica")) family.push_back("fswiss");
-  else if (SameText(fontName, "Courier")) family.push_back("fmodern");
+  if (fw::SameCaseBlind(fontName, "Times")) family.push_back("froman");
+  else if (fw::SameCaseBlind(fontName, "Helvetica")) family.push_back("fswiss");
+  else if (fw::SameCaseBlind(fontName, "Courier")) family.push_back("fmodern");
   else family.push_back("fnil");
 }
 

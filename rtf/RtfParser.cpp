@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "framework/BinaryStream.h"
+#include "framework/CaseBlind.h"
 #include "framework/Date.h"
 #include "framework/ProgressBar.h"
 #include "framework/TextEncoding.h"
@@ -134,10 +135,6 @@ class WordTable {
 const WordTable& Words() {
   static const WordTable table;
   return table;
-}
-
-bool IsBin(std::string_view word) {
-  return word.size() == 3 && (word[0] | 0x20) == 'b' && (word[1] | 0x20) == 'i' && (word[2] | 0x20) == 'n';
 }
 
 // What a word can be in a run of words done as steps.
@@ -844,7 +841,7 @@ void RtfParser::SkipFallback() {
     if (c == '\r' || c == '\n') continue;
     if (c == '\\') {
       input->RtfParseCommand(command, parameter);
-      if (IsBin(command)) input->Skip(parameter);
+      if (fw::SameCaseBlind(command, "bin")) input->Skip(parameter);
     }
     --n;
   }

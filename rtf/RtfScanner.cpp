@@ -8,6 +8,7 @@
 #endif
 
 #include "framework/BinaryStream.h"
+#include "framework/CaseBlind.h"
 #include "framework/Thread.h"
 
 namespace {
@@ -19,10 +20,6 @@ int HexValue(int c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-bool IsBin(const std::string& word) {
-  return word.size() == 3 && (word[0] | 0x20) == 'b' && (word[1] | 0x20) == 'i' && (word[2] | 0x20) == 'n';
 }
 
 }  // namespace
@@ -257,7 +254,7 @@ void RtfScanner::RtfIgnoreGroup() {
       --depth;
     } else if (c == '\\') {
       RtfParseCommand(command, parameter);
-      if (IsBin(command)) Skip(parameter);
+      if (fw::SameCaseBlind(command, "bin")) Skip(parameter);
     }
     fw::Thread::YieldPoint();
   }

@@ -12,6 +12,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "framework/CaseBlind.h"
+
 namespace fw {
 class BinaryStream;
 }
@@ -141,16 +143,7 @@ class RtfScanner {
   void RtfIgnoreGroup();
 
   // Whether a control word is keyword (lower case), letter case ignored.
-  static bool RtfSameWord(const std::string& word, const char* keyword) {
-    size_t n = std::char_traits<char>::length(keyword);
-    if (word.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-      char c = word[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-      if (c != keyword[i]) return false;
-    }
-    return true;
-  }
+  static bool RtfSameWord(const std::string& word, const char* keyword) { return fw::SameCaseBlind(word, keyword); }
   static bool RtfIsAlpha(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
   static bool RtfIsNumeric(int c) { return (c >= '0' && c <= '9') || c == '-'; }
   // Upper-case hexadecimal, at least two digits ("05", "FF", "100").

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <exception>
-#include <strings.h>
 
 #include "framework/Application.h"
 #include "framework/BinaryStream.h"
+#include "framework/CaseBlind.h"
 #include "framework/Graphics.h"
 #include "framework/Launcher.h"
 #include "framework/MsgBox.h"
@@ -14,7 +14,7 @@
 bool TroubleshootingWindow::UsableReadMe(const fw::Ref<fw::FolderItem>& f) {
   if (!f || f->IsLink() || !f->IsFile()) return false;
   const std::string name = f->Name();
-  return name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".rtf") == 0;
+  return name.size() > 4 && fw::EndsWithCaseBlind(name, ".rtf");
 }
 
 TroubleshootingWindow::TroubleshootingWindow()

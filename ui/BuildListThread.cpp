@@ -29,12 +29,6 @@ fw::Ref<fw::FolderItem> ChildOf(const fw::Ref<fw::FolderItem>& folder, const std
   return child;
 }
 
-fw::Ref<fw::FolderItem> TemporaryFolder() {
-  auto temporary = fw::SpecialFolder::Temporary();
-  if (!temporary) throw fw::NilObjectException("no temporary folder");
-  return temporary;
-}
-
 // The device tool's copy of the Photo Database has arrived.
 bool DeviceToolHasPhotoDatabase() { return Module1::ipSHL && Module1::ipSHL->databasePresentPhoto; }
 
@@ -159,7 +153,7 @@ BuildListThread::LibraryFile BuildListThread::ChooseLibraryFile() {
   // would send a Photo Database to the iOS reader and fetches astray.
   if (MobileDevice::connected) {
     if (MobileDevice::databaseReady) {
-      auto temporary = TemporaryFolder();
+      auto temporary = fw::SpecialFolder::TemporaryOrThrow();
       auto sqlCopy = temporary->Child("PhotoData");
       sqlCopy = sqlCopy ? sqlCopy->Child("Photos.sqlite") : nullptr;
       MobileDevice::PhotoLibraryIsSQL = sqlCopy && sqlCopy->Exists();
@@ -168,7 +162,7 @@ BuildListThread::LibraryFile BuildListThread::ChooseLibraryFile() {
     }
   } else if (Module1::MobileDeviceFound) {
     MobileDevice::PhotoLibraryIsSQL = false;
-    if (DeviceToolHasPhotoDatabase()) choice.file = ChildOf(TemporaryFolder(), "Photo Database");
+    if (DeviceToolHasPhotoDatabase()) choice.file = ChildOf(fw::SpecialFolder::TemporaryOrThrow(), "Photo Database");
   } else {
     MobileDevice::PhotoLibraryIsSQL = false;
     if (!HasChosenDeviceRow()) return choice;

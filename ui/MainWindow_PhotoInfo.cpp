@@ -2,13 +2,13 @@
 // dates and rating of the previewed photo. It keeps nothing between paints and
 // reads the photo table afresh each time; every cell read is bounds-checked,
 // so a table the loader left half-built gives zeros, never a failed paint.
-#include <strings.h>
 
 #include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "framework/CaseBlind.h"
 #include "framework/Color.h"
 #include "framework/Date.h"
 #include "framework/Graphics.h"
@@ -60,7 +60,7 @@ std::string ResolutionLine(int32_t p, const std::string& versionName) {
   const int32_t tvBytes = aVideoInfo.ValueOr(0, 2);
   const int32_t screenBytes = aFullScrInfo.ValueOr(0, 2);
   const int32_t screenFormat = aFullScrInfo.ValueOr(0, 0);
-  if (hasFullRes && ::strcasecmp(versionName.c_str(), kFullResolution) == 0) {
+  if (hasFullRes && fw::SameCaseBlind(versionName, kFullResolution)) {
     text = PreviewSize();
   } else if (hasFullRes) {
     text = "Full Resolution";

@@ -1,7 +1,6 @@
 // The preview pane: the previewed photo scaled to fit or at its own size and
 // panned with the mouse, the size menu and scale box under it, and the
 // buttons that step through the current album.
-#include <strings.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "framework/Application.h"
+#include "framework/CaseBlind.h"
 #include "framework/Color.h"
 #include "framework/Graphics.h"
 #include "framework/Picture.h"
@@ -207,7 +207,7 @@ void MainWindow::DrawPreview(int32_t photo) {
   // for this photo, or no iPod volume to read it from) is as missing as one
   // whose file is gone, and says so; a plain black pane says nothing.
   if (fetched.outcome == FetchOutcome::NotFetched && photo >= 0 && photo < Module1::totalImages &&
-      ::strcasecmp(size.c_str(), StoredVersionFetch::kFullResolution) == 0) {
+      fw::SameCaseBlind(size, StoredVersionFetch::kFullResolution)) {
     fetched.picture = StoredVersionFetch::MissingFilePicture("Full Resolution File");
     fetched.placeholder = true;
     if (fetched.picture) fetched.outcome = FetchOutcome::Picture;

@@ -3,11 +3,11 @@
 // screen or high-resolution version (the size menu choosing between the
 // last two) is saved as a JPEG file, or for an iOS photo library the
 // device's own photo file is copied.
-#include <strings.h>
 
 #include "export/ExportNames.h"
 #include "export/ExportedPhotoFile.h"
 #include "export/StoredVersionFetch.h"
+#include "framework/CaseBlind.h"
 #include "framework/FileDialogs.h"
 #include "framework/MsgBox.h"
 #include "library/MobileDeviceState.h"
@@ -53,7 +53,7 @@ void MainWindow::QuickSaveButton_Action() {
     }
   }
 
-  const bool menuHighResolution = ::strcasecmp(PreviewSizePopup.Text().c_str(), StoredVersionFetch::kHighResolution) == 0;
+  const bool menuHighResolution = fw::SameCaseBlind(PreviewSizePopup.Text(), StoredVersionFetch::kHighResolution);
   StoredVersionKind kind = StoredVersionKind::None;
   if (Module1::aVideoInfo.ValueOr(p, 2) > 0)
     kind = StoredVersionKind::TVOutput;

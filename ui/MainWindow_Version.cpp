@@ -18,8 +18,7 @@ namespace {
 std::weak_ptr<VersionThread> gRunningCheck;
 
 fw::Ref<fw::FolderItem> VersionFileItem() {
-  auto temporary = fw::SpecialFolder::Temporary();
-  return temporary ? temporary->Child(VersionThread::kVersionFileName) : nullptr;
+  return fw::SpecialFolder::TemporaryChild(VersionThread::kVersionFileName);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "framework/Application.h"
+#include "framework/CaseBlind.h"
 #include "framework/Exceptions.h"
 #include "framework/FolderItem.h"
 #include "framework/MsgBox.h"
@@ -124,12 +125,10 @@ int VersionThread::CompareVersions(const std::string& a, const std::string& b) {
 }
 
 bool VersionThread::IsWebAddress(const std::string& text) {
-  std::string lower = text.substr(0, 8);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   size_t start = 0;
-  if (lower.rfind("https://", 0) == 0)
+  if (fw::StartsWithCaseBlind(text, "https://"))
     start = 8;
-  else if (lower.rfind("http://", 0) == 0)
+  else if (fw::StartsWithCaseBlind(text, "http://"))
     start = 7;
   else
     return false;
@@ -163,8 +162,7 @@ void VersionThread::Event_Run() {
       fw::Thread::Sleep(100);
     if (!MainWindow::Exists()) return;
 
-    auto temporary = fw::SpecialFolder::Temporary();
-    auto item = temporary ? temporary->Child(kVersionFileName) : nullptr;
+    auto item = fw::SpecialFolder::TemporaryChild(kVersionFileName);
     if (!Module1::TCPconnected || !item || !item->Exists()) {
       if (item && item->Exists()) item->Delete();
       StartSearch();

@@ -15,6 +15,7 @@
 #include "framework/System.h"
 #include "framework/Window.h"
 #include "library/Module1.h"
+#include "tests/fixtures/IpodLibrary.h"
 #include "ui/MainWindow.h"
 
 class ProgramRun {
@@ -22,8 +23,7 @@ class ProgramRun {
   // Makes <tmp>/prefix-XXXXXX with config/ and run/ (owner only) and points
   // XDG_CONFIG_HOME and XDG_RUNTIME_DIR at them.
   explicit ProgramRun(const std::string& prefix) {
-    std::string tmpl = "/tmp/" + prefix + "-XXXXXX";
-    dir_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+    dir_ = fixtures::MakeTempFolder(prefix);
     std::filesystem::create_directories(dir_ + "/config");
     std::filesystem::create_directories(dir_ + "/run");
     std::filesystem::permissions(dir_ + "/run", std::filesystem::perms::owner_all);

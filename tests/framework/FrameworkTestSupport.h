@@ -10,16 +10,14 @@
 #include <optional>
 #include <string>
 
+#include "tests/fixtures/IpodLibrary.h"
+
 namespace fwtest {
 
 // A fresh folder under /tmp, removed with everything in it at the end.
 class TempFolder {
  public:
-  TempFolder() {
-    char tmpl[] = "/tmp/kp-framework-test-XXXXXX";
-    const char* p = mkdtemp(tmpl);
-    path_ = p ? p : "";
-  }
+  TempFolder() : path_(fixtures::MakeTempFolder("kp-framework-test")) {}
   ~TempFolder() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/Exceptions.h"
 #include "framework/FolderItem.h"
 #include "tests/framework/FrameworkTestSupport.h"
 
@@ -117,6 +118,22 @@ TEST_F(TemporaryFolderTest, RefusesWhatIsNotOurOwnFolderAndSaysWhyOnce) {
   }
   // Nothing was changed through the link.
   EXPECT_EQ(ModeOf(elsewhere.Path()), 0755);
+}
+
+// The two forms callers use: a refusal is an exception of its own kind (a
+// loader tells it apart from other missing objects), or a nil child.
+TEST_F(TemporaryFolderTest, TheThrowingAndTheChildFormsFollowARefusal) {
+  fwtest::WriteFile(Expected(), "");
+  EXPECT_THROW(fw::SpecialFolder::TemporaryOrThrow(), fw::TemporaryRefusedException);
+  EXPECT_FALSE(fw::SpecialFolder::TemporaryChild("Photo Database"));
+  (void)fw::SpecialFolder::TemporaryRefusal();
+  ::unlink(Expected().c_str());
+  auto folder = fw::SpecialFolder::TemporaryOrThrow();
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->NativePath(), Expected());
+  auto child = fw::SpecialFolder::TemporaryChild("Photo Database");
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->NativePath(), Expected() + "/Photo Database");
 }
 
 TEST_F(TemporaryFolderTest, RefusesAFolderOfAnotherUser) {
