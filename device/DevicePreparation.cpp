@@ -7,14 +7,14 @@
 
 #include "device/DeviceMenu.h"
 #include "device/iPodSearch.h"
-#include "framework/BinaryStream.h"
-#include "framework/Exceptions.h"
-#include "framework/FolderItem.h"
-#include "framework/MsgBox.h"
-#include "framework/Processes.h"
-#include "framework/RenameFile.h"
-#include "framework/Thread.h"
-#include "framework/Unmount.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/FolderItem.h"
+#include "framework/widgets/MsgBox.h"
+#include "framework/core/Processes.h"
+#include "framework/core/RenameFile.h"
+#include "framework/core/Thread.h"
+#include "framework/core/Unmount.h"
 #include "library/Module1.h"
 
 namespace {

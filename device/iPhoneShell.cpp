@@ -8,9 +8,9 @@
 #include "device/DeviceWindows.h"
 #include "device/iPhoneConShell.h"
 #include "device/iPodSearch.h"
-#include "framework/Application.h"
-#include "framework/Exceptions.h"
-#include "framework/MsgBox.h"
+#include "framework/core/Application.h"
+#include "framework/core/Exceptions.h"
+#include "framework/widgets/MsgBox.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 

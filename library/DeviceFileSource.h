@@ -4,7 +4,7 @@
 // then go on without it, as after any failed fetch.
 #include <string>
 
-#include "framework/FolderItem.h"
+#include "framework/core/FolderItem.h"
 
 class DeviceFileSource {
  public:

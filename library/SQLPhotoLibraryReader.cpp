@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "framework/SQLiteDatabase.h"
+#include "framework/core/SQLiteDatabase.h"
 #include "library/LibraryMemory.h"
 #include "library/Module1.h"
 #include "library/xmlModule.h"

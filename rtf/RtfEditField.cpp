@@ -3,9 +3,9 @@
 #include <cmath>
 #include <strings.h>
 
-#include "framework/ProgressBar.h"
-#include "framework/Thread.h"
-#include "framework/Window.h"
+#include "framework/widgets/ProgressBar.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/Window.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "framework/Fonts.h"
-#include "framework/Thread.h"
+#include "framework/paint/Fonts.h"
+#include "framework/core/Thread.h"
 #include "rtf/RtfScanner.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "framework/BinaryStream.h"
-#include "framework/Thread.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/core/Thread.h"
 
 namespace {
 

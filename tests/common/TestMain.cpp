@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "framework/Application.h"
-#include "framework/DialogScript.h"
+#include "framework/core/Application.h"
+#include "framework/widgets/GuiRuntime.h"
+#include "framework/widgets/DialogScript.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
   // Windows open without reaching out to the maker's site; the update
   // check's own tests switch it on.
   ::setenv("KESTROVA_UPDATE_CHECK", "off", 0);
-  fw::Runtime runtime(argc, argv);
+  fw::GuiRuntime runtime(argc, argv);
   fw::testing::DialogScript::Install();
   const int result = RUN_ALL_TESTS();
   if (ownRuntimeDir) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/Processes.h"
-#include "framework/FolderItem.h"
-#include "framework/Unmount.h"
+#include "framework/core/Processes.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Unmount.h"
 #include "tests/device/DeviceTestSupport.h"
 
 namespace {

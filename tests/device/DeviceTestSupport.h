@@ -20,8 +20,8 @@
 
 #include "device/DeviceMenu.h"
 #include "device/iPodSearch.h"
-#include "framework/DialogScript.h"
-#include "framework/FolderItem.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/core/FolderItem.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"

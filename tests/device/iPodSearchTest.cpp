@@ -10,8 +10,8 @@
 
 #include "device/DeviceWindows.h"
 #include "device/MobileDevice.h"
-#include "framework/Exceptions.h"
-#include "framework/FolderItem.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/FolderItem.h"
 #include "tests/bridge/RecordingWindows.h"
 #include "tests/device/DeviceTestSupport.h"
 

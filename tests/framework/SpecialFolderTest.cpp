@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/FolderItem.h"
+#include "framework/core/FolderItem.h"
 #include "tests/framework/FrameworkTestSupport.h"
 
 namespace {

@@ -17,9 +17,9 @@
 
 #include "device/DeviceWindows.h"
 #include "device/iPhoneConShell.h"
-#include "framework/DialogScript.h"
-#include "framework/FolderItem.h"
-#include "framework/Thread.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Thread.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
