@@ -10,7 +10,6 @@
 #include "device/iPodSearch.h"
 #include "framework/core/Application.h"
 #include "framework/core/Exceptions.h"
-#include "framework/widgets/MsgBox.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 
@@ -81,7 +80,7 @@ fw::Ref<fw::FolderItem> TemporaryChild(const std::string& name) {
 void PostMessage(const std::string& text) {
   // A message box inside a data event or the device search's timer would
   // run a nested loop there; it is shown once they have returned.
-  fw::PostToEventLoop([text] { fw::MsgBox(text); });
+  fw::PostToEventLoop([text] { DeviceWindows::Message(text); });
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "framework/core/TextEncoding.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/FolderItem.h"
-#include "framework/widgets/MsgBox.h"
 #include "framework/core/RenameFile.h"
 #include "framework/core/Thread.h"
 #include "framework/core/ZLib.h"
@@ -231,9 +230,9 @@ void FindiPod_Mac() {
       if (DeviceMenu* menu = DeviceMenu::Current()) menu->BuildNewList();
     }
   } catch (const fw::OutOfBoundsException&) {
-    fw::MsgBox("OutOfBounds in FindiPod_Mac");
+    DeviceWindows::Message("OutOfBounds in FindiPod_Mac");
   } catch (const fw::NilObjectException&) {
-    fw::MsgBox("NilObject in FindiPod_Mac");
+    DeviceWindows::Message("NilObject in FindiPod_Mac");
   }
 }
 
