@@ -135,11 +135,11 @@ Application::Application() {
 }
 
 Application::~Application() {
-  if (gPlatform && gQApp) gPlatform->showCursor(MouseCursorKind::Arrow);
+  if (gPlatform && gPlatform->showCursor && gQApp) gPlatform->showCursor(MouseCursorKind::Arrow);
   if (gInstance == this) {
     gInstance = nullptr;
     gEnding = false;  // the quit was this application's
-    if (gPlatform) gPlatform->menuBarChanged();
+    if (gPlatform && gPlatform->menuBarChanged) gPlatform->menuBarChanged();
   }
 }
 
@@ -157,7 +157,7 @@ Ref<FolderItem> Application::ExecutableFile() const {
 
 void Application::SetMouseCursor(MouseCursorKind kind) {
   cursor_ = kind;
-  if (gPlatform && gQApp) gPlatform->showCursor(kind);
+  if (gPlatform && gPlatform->showCursor && gQApp) gPlatform->showCursor(kind);
 }
 
 std::string Application::Name() const { return internal::FromQ(QCoreApplication::applicationName()); }
@@ -182,7 +182,7 @@ void Application::Quit(int code) {
 
 void Application::SetMenuBar(Ref<fw::MenuBar> bar) {
   menuBar_ = std::move(bar);
-  if (gInstance == this && gPlatform) gPlatform->menuBarChanged();
+  if (gInstance == this && gPlatform && gPlatform->menuBarChanged) gPlatform->menuBarChanged();
 }
 
 // --- Runtime ----------------------------------------------------------------
@@ -190,8 +190,9 @@ void Application::SetMenuBar(Ref<fw::MenuBar> bar) {
 Runtime::Runtime(int& argc, char** argv) : Runtime(argc, argv, nullptr) {}
 
 Runtime::Runtime(int& argc, char** argv, const internal::Platform* platform) {
-  if (platform) gPlatform = platform;
   if (!gQApp) {
+    // A runtime made while another lives keeps the platform that one started.
+    gPlatform = platform;
     if (gPlatform) {
       // With no display at all (a build machine, test discovery) run headless
       // instead of aborting in the platform plugin.
@@ -215,7 +216,7 @@ Runtime::~Runtime() {
   gEnding = true;
   DisarmQuitSignals();
   internal::StopAllThreads();
-  if (gPlatform) gPlatform->runtimeEnding();
+  if (gPlatform && gPlatform->runtimeEnding) gPlatform->runtimeEnding();
   // Windows closed but not yet deleted go while the platform is still up.
   if (gQApp) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   delete gQApp;

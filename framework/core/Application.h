@@ -60,8 +60,10 @@ void PostToEventLoop(std::function<void()> fn);
 
 // Starts the platform (RuntimeInit), runs the event loop (RuntimeRun) and
 // ends it (RuntimeExit). One per process; tests make one in their main.
-// This one is Qt Core's event loop alone, for programs without windows; a
-// program with windows makes a fw::GuiRuntime (framework/widgets/GuiRuntime.h).
+// This one is Qt Core's event loop alone, for programs without windows or
+// text to draw; a program that draws text makes a fw::PaintRuntime
+// (framework/paint/PaintRuntime.h), one with windows a fw::GuiRuntime
+// (framework/widgets/GuiRuntime.h).
 // A runtime made while another lives uses the platform that one started.
 // While it lives, SIGTERM and SIGINT quit the event loop as Quit(0) does
 // (each runtime made arms them again; a signal ignored at start stays ignored).
@@ -81,7 +83,7 @@ class Runtime {
   static bool Ending();
 
  protected:
-  // Starts the platform's application object (the windowed runtime's).
+  // Starts the platform's application object (a paint or windowed runtime's).
   Runtime(int& argc, char** argv, const internal::Platform* platform);
 
  private:

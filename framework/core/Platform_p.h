@@ -1,8 +1,9 @@
 #pragma once
 // Inside the layer only: what the runtime and the application object leave
 // to the tiers above the core, and the core's own loop and thread helpers.
-// The windowed runtime (fw::GuiRuntime) installs a platform; without one the
-// runtime is Qt Core's alone: no screen, no pointer shapes, no menu bar.
+// The runtimes above the core (fw::PaintRuntime, fw::GuiRuntime) install a
+// platform; without one the runtime is Qt Core's alone: no screen, no fonts,
+// no pointer shapes, no menu bar. A platform leaves out what it has not.
 #include <functional>
 
 class QCoreApplication;

@@ -34,20 +34,6 @@ struct Control::Impl {
 
 namespace internal {
 
-// Qt's shape of one of the layer's mouse cursors.
-inline Qt::CursorShape CursorShapeOf(MouseCursorKind k) {
-  switch (k) {
-    case MouseCursorKind::Arrow: return Qt::ArrowCursor;
-    case MouseCursorKind::Watch: return Qt::WaitCursor;
-    case MouseCursorKind::IBeam: return Qt::IBeamCursor;
-    case MouseCursorKind::Finger: return Qt::PointingHandCursor;
-    case MouseCursorKind::HandOpen: return Qt::OpenHandCursor;
-    case MouseCursorKind::HandClosed: return Qt::ClosedHandCursor;
-    case MouseCursorKind::SplitterEastWest: return Qt::SplitHCursor;
-  }
-  return Qt::ArrowCursor;
-}
-
 // Sets a text widget's font family, keeping size and weight; "" or "System"
 // is the family of the window it sits in.
 inline void SetFontFamily(QWidget& w, const QString& family) {

@@ -13,29 +13,15 @@ namespace fw {
 
 namespace {
 
-bool gCursorOverridden = false;
-
 QCoreApplication* MakeApplication(int& argc, char** argv) {
   auto* app = new QApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   return app;
 }
 
-void ShowCursor(MouseCursorKind kind) {
-  if (kind == MouseCursorKind::Arrow) {
-    if (gCursorOverridden) QGuiApplication::restoreOverrideCursor();
-    gCursorOverridden = false;
-  } else if (gCursorOverridden) {
-    QGuiApplication::changeOverrideCursor(QCursor(internal::CursorShapeOf(kind)));
-  } else {
-    QGuiApplication::setOverrideCursor(QCursor(internal::CursorShapeOf(kind)));
-    gCursorOverridden = true;
-  }
-}
-
 const internal::Platform kWidgets = {
     MakeApplication,
-    ShowCursor,
+    internal::ShowOverrideCursor,
     [] { internal::NotifyMenuBarChanged(); },
     [] { ForgetAllImplicitInstances(); },
 };
