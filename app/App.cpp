@@ -1,6 +1,6 @@
 #include "app/App.h"
 
-#include "framework/Exceptions.h"
+#include "framework/core/Exceptions.h"
 #include "library/Module1.h"
 #include "ui/MenuBar1.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program's application object.
-#include "framework/Application.h"
-#include "framework/Date.h"
+#include "framework/core/Application.h"
+#include "framework/core/Date.h"
 
 class App : public fw::Application {
  public:

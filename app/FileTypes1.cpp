@@ -1,6 +1,6 @@
 #include "app/FileTypes1.h"
 
-#include "framework/FileDialogs.h"
+#include "framework/widgets/FileDialogs.h"
 
 namespace FileTypes1 {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program's file types: JPEG images, for the save dialogs.
-#include "framework/FileType.h"
-#include "framework/Object.h"
+#include "framework/widgets/FileType.h"
+#include "framework/core/Object.h"
 
 namespace FileTypes1 {
 

@@ -2,7 +2,8 @@
 #include <signal.h>
 
 #include "app/Startup.h"
-#include "framework/Application.h"
+#include "framework/core/Application.h"
+#include "framework/widgets/GuiRuntime.h"
 
 int main(int argc, char** argv) {
   // A write to a pipe or socket whose reader has gone (a device tool, a
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
   ::sigaction(SIGPIPE, &ignore, nullptr);
   int code = 0;
   {
-    fw::Runtime runtime(argc, argv);
+    fw::GuiRuntime runtime(argc, argv);
     Startup::Run();
     code = runtime.Run();
     Startup::Finalize();

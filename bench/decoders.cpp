@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/Color.h"
-#include "framework/CpuFeatures.h"
-#include "framework/FolderItem.h"
-#include "framework/Jpeg.h"
-#include "framework/MemoryBlock.h"
-#include "framework/Picture.h"
+#include "framework/paint/Color.h"
+#include "framework/core/CpuFeatures.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Jpeg.h"
+#include "framework/core/MemoryBlock.h"
+#include "framework/paint/Picture.h"
 #include "imaging/Module1Decoders.h"
 
 namespace {

@@ -25,13 +25,14 @@
 #include "export/CopyRun.h"
 #include "export/ExportedPhotoFile.h"
 #include "export/StoredVersionFetch.h"
-#include "framework/Application.h"
-#include "framework/FolderItem.h"
-#include "framework/Jpeg.h"
-#include "framework/MemoryBlock.h"
-#include "framework/Picture.h"
-#include "framework/Thread.h"
-#include "framework/Timer.h"
+#include "framework/core/Application.h"
+#include "framework/widgets/GuiRuntime.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Jpeg.h"
+#include "framework/core/MemoryBlock.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/Thread.h"
+#include "framework/core/Timer.h"
 #include "imaging/Module1Decoders.h"
 #include "library/Module1.h"
 #include "library/PhotoPath.h"
@@ -84,7 +85,7 @@ Bench& Env() {
     static int argc = 1;
     static char name[] = "bench_export";
     static char* argv[] = {name, nullptr};
-    static fw::Runtime runtime(argc, argv);
+    static fw::GuiRuntime runtime(argc, argv);
     // Registered after the runtime, so it runs before the runtime goes.
     std::atexit([] {
       Module1::ResetToStartValues();

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/Application.h"
-#include "framework/Graphics.h"
-#include "framework/Picture.h"
-#include "framework/Timer.h"
+#include "framework/core/Application.h"
+#include "framework/widgets/GuiRuntime.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/Timer.h"
 #include "library/Module1.h"
 #include "tests/ui/LibraryTables.h"
 #include "ui/MainWindow.h"
@@ -181,7 +182,7 @@ int main(int argc, char** argv) {
   ::setenv("KESTROVA_APP_DIR", KESTROVA_SOURCE_DIR, 1);
   ::setenv("KESTROVA_UPDATE_CHECK", "off", 1);
   {
-    fw::Runtime runtime(argc, argv);
+    fw::GuiRuntime runtime(argc, argv);
     MainWindow& w = MainWindow::Instance();
     w.FindiPodTimer.SetMode(fw::Timer::ModeOff);
     w.ButtonTimer.SetMode(fw::Timer::ModeOff);

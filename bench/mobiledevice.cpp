@@ -11,9 +11,10 @@
 #include <string>
 
 #include "device/MobileDevice.h"
-#include "framework/Application.h"
-#include "framework/FolderItem.h"
-#include "framework/Thread.h"
+#include "framework/core/Application.h"
+#include "framework/widgets/GuiRuntime.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Thread.h"
 #include "library/MobileDeviceState.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +53,7 @@ struct Bench {
     static int argc = 1;
     static char name[] = "bench_mobiledevice";
     static char* argv[] = {name, nullptr};
-    static fw::Runtime runtime(argc, argv);
+    static fw::GuiRuntime runtime(argc, argv);
     static fw::Application app;
     if (MobileDevice::databaseReady) return true;
     if (!MobileDevice::Register_Callback()) return false;

@@ -48,10 +48,11 @@
 #include "bench/BestTimeReporter.h"
 #include "bench/ChunkedRead.h"
 #include "bench/FreshProcess.h"
-#include "framework/Application.h"
-#include "framework/DialogScript.h"
-#include "framework/FolderItem.h"
-#include "framework/PageMemory.h"
+#include "framework/core/Application.h"
+#include "framework/widgets/GuiRuntime.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/PageMemory.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "ui/BuildListThread.h"
@@ -334,7 +335,7 @@ int main(int argc, char** argv) {
   const bool child = fresh::IsChild(argc, argv, freshArgs);
   // A child's volume list is its library alone.
   if (child && freshArgs.size() == 3) ::setenv("KESTROVA_VOLUMES", freshArgs[1].c_str(), 1);
-  fw::Runtime runtime(argc, argv);
+  fw::GuiRuntime runtime(argc, argv);
   fw::testing::DialogScript::Install();
   // The parent's runtime folder serves its children too: a load of a disk-mode
   // iPod never writes there.

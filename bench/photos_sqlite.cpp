@@ -28,10 +28,11 @@
 
 #include "bench/BestTimeReporter.h"
 #include "bench/ChunkedRead.h"
-#include "framework/Application.h"
-#include "framework/DialogScript.h"
-#include "framework/FolderItem.h"
-#include "framework/Timer.h"
+#include "framework/core/Application.h"
+#include "framework/widgets/GuiRuntime.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Timer.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "library/SQLPhotoLibraryReader.h"
@@ -242,7 +243,7 @@ void PrintSummary(const BestTimeReporter& times) {
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  fw::Runtime runtime(argc, argv);
+  fw::GuiRuntime runtime(argc, argv);
   fw::testing::DialogScript::Install();
   // The main window deletes the temporary working files when it opens: it
   // opens here, on a folder of its own, not under the first library's copies.

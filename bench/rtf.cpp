@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "bench/BestTimeReporter.h"
-#include "framework/Application.h"
-#include "framework/BinaryStream.h"
-#include "framework/FolderItem.h"
-#include "framework/TextArea.h"
-#include "framework/Window.h"
+#include "framework/core/Application.h"
+#include "framework/widgets/GuiRuntime.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/core/FolderItem.h"
+#include "framework/widgets/TextArea.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 #include "rtf/RtfEditField.h"
 #include "rtf/RtfParser.h"
 #include "rtf/RtfTarget.h"
@@ -206,7 +208,7 @@ fw::Window& BenchWindow() {
     static int argc = 1;
     static char name[] = "bench_rtf";
     static char* argv[] = {name, nullptr};
-    static fw::Runtime runtime(argc, argv);
+    static fw::GuiRuntime runtime(argc, argv);
     return new fw::Window();
   }();
   return *w;

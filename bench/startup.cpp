@@ -24,9 +24,10 @@
 #include "app/Startup.h"
 #include "bench/BestTimeReporter.h"
 #include "bench/FreshProcess.h"
-#include "framework/Application.h"
-#include "framework/BareWindow.h"
-#include "framework/DialogScript.h"
+#include "framework/core/Application.h"
+#include "framework/widgets/GuiRuntime.h"
+#include "framework/widgets/BareWindow.h"
+#include "framework/widgets/DialogScript.h"
 #include "library/Module1.h"
 #include "ui/MainWindow.h"
 
@@ -60,7 +61,7 @@ BENCHMARK(BM_LaunchBareWindow)->UseManualTime()->Iterations(20)->Unit(benchmark:
 // The child: shows its window and reports, with the milliseconds since the
 // platform was up; 0 when it went well.
 int Child(const std::string& mode, int& argc, char** argv) {
-  fw::Runtime runtime(argc, argv);
+  fw::GuiRuntime runtime(argc, argv);
   fw::testing::DialogScript::Install();
   const auto start = std::chrono::steady_clock::now();
   if (mode == "bare") {

@@ -6,16 +6,16 @@
 #include <string>
 
 #include "device/DeviceMenu.h"
+#include "device/DeviceWindows.h"
 #include "device/iPodSearch.h"
-#include "framework/BinaryStream.h"
-#include "framework/CaseBlind.h"
-#include "framework/Exceptions.h"
-#include "framework/FolderItem.h"
-#include "framework/MsgBox.h"
-#include "framework/Processes.h"
-#include "framework/RenameFile.h"
-#include "framework/Thread.h"
-#include "framework/Unmount.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/core/CaseBlind.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Processes.h"
+#include "framework/core/RenameFile.h"
+#include "framework/core/Thread.h"
+#include "framework/core/Unmount.h"
 #include "library/Module1.h"
 
 namespace {
@@ -44,9 +44,9 @@ std::string DiskUseQuestion() {
 }
 
 // The question box has no title of its own: the title is the message's first
-// line. Yes is button 0.
+// line.
 bool AskQuestion(const std::string& message, bool noIsDefault) {
-  return fw::MessageDialog(message, "", {"Yes", "No"}, fw::DialogIcon::Caution, noIsDefault ? 1 : 0) == 0;
+  return DeviceWindows::Ask(message, noIsDefault);
 }
 
 void StopiTunes() { fw::KillProcesses("iTunes", SIGQUIT); }
@@ -157,9 +157,9 @@ int32_t FSUnmountVolume(const std::string& name) {
       fw::Thread::YieldPoint();
     }
   } catch (const fw::NilObjectException&) {
-    fw::MsgBox("NilObject in FSUnmountVolume1");
+    DeviceWindows::Message("NilObject in FSUnmountVolume1");
   } catch (const fw::OutOfBoundsException&) {
-    fw::MsgBox("OutOfBounds in FSUnmountVolume1");
+    DeviceWindows::Message("OutOfBounds in FSUnmountVolume1");
   }
   return result;
 }
@@ -169,9 +169,9 @@ int32_t FSUnmountVolume(const fw::FolderItem& volumeRoot, std::string* why) {
   try {
     result = fw::UnmountVolumeAt(volumeRoot.NativePath(), why);
   } catch (const fw::NilObjectException&) {
-    fw::MsgBox("NilObject in FSUnmountVolume2");
+    DeviceWindows::Message("NilObject in FSUnmountVolume2");
   } catch (const fw::OutOfBoundsException&) {
-    fw::MsgBox("OutOfBounds in FSUnmountVolume2");
+    DeviceWindows::Message("OutOfBounds in FSUnmountVolume2");
   }
   return result;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// What the iPhone bridge and the device tools need of the windows: the
-// device log, the transfer progress bar, the pairing notice, the no-device
-// window and clearing the main window. The windows side implements it and
-// registers itself; with none registered (a bridge run alone, in tests)
-// those parts are skipped and the shared state is still kept.
+// What the device layer needs of the windows: the device log, the transfer
+// progress bar, the pairing notice, the no-device window, clearing the main
+// window, and its message boxes and questions. The windows side implements
+// it and registers itself; with none registered (a bridge run alone, in
+// tests) those parts are skipped, a question is answered No, and the shared
+// state is still kept.
 #include <string>
 
 // Why a device could not be paired, and so what the pairing notice asks of
@@ -38,6 +39,18 @@ class DeviceWindows {
   virtual void ShowNoDeviceWindow(const std::string& why) { (void)why; }
   // Empties the main window and its library state and searches again.
   virtual void EraseInterface() = 0;
+
+  // A message box with an OK button; returns once it is closed.
+  virtual void ShowMessage(const std::string& text) = 0;
+  // A question with Yes and No and a caution icon, its first line serving as
+  // its title; true only for Yes. noIsDefault makes No the button Return
+  // presses.
+  virtual bool AskYesNo(const std::string& question, bool noIsDefault) = 0;
+
+  // The registered windows' message box and question; with none registered
+  // the message is dropped and the answer is No.
+  static void Message(const std::string& text);
+  static bool Ask(const std::string& question, bool noIsDefault);
 
   // The registered windows; nullptr when none.
   static DeviceWindows* Current();

@@ -3,7 +3,7 @@
 // event loop, oldest notification first. The timer never re-enters its own
 // Action (see fw::Timer): a notification that comes while the Action runs
 // is taken by the same loop.
-#include "framework/Timer.h"
+#include "framework/core/Timer.h"
 
 class MDCallbackTimer : public fw::Timer {
  public:

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/FolderItem.h"
-#include "framework/MemoryBlock.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/MemoryBlock.h"
 #include "library/MobileDeviceState.h"
 
 struct am_device;

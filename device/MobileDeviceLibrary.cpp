@@ -1,7 +1,7 @@
 #include "device/MobileDeviceLibrary.h"
 
-#include "framework/FolderItem.h"
-#include "framework/System.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/System.h"
 
 std::string MobileDeviceLibrary::Path() {
   std::string path = fw::System::Setting("KESTROVA_MOBILEDEVICE_LIB");

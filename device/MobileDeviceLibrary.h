@@ -4,7 +4,7 @@
 // costs only the iPhone path: the program goes on with iPods.
 #include <string>
 
-#include "framework/Exceptions.h"
+#include "framework/core/Exceptions.h"
 
 class MobileDeviceLibrary {
  public:

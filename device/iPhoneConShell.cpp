@@ -3,8 +3,8 @@
 #include <string>
 
 #include "device/DeviceWindows.h"
-#include "framework/Application.h"
-#include "framework/FolderItem.h"
+#include "framework/core/Application.h"
+#include "framework/core/FolderItem.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 

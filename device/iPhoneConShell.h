@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/Shell.h"
+#include "framework/core/Shell.h"
 
 class iPhoneConShell {
  public:

@@ -8,9 +8,8 @@
 #include "device/DeviceWindows.h"
 #include "device/iPhoneConShell.h"
 #include "device/iPodSearch.h"
-#include "framework/Application.h"
-#include "framework/Exceptions.h"
-#include "framework/MsgBox.h"
+#include "framework/core/Application.h"
+#include "framework/core/Exceptions.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 
@@ -76,7 +75,7 @@ std::optional<int64_t> CountAfter(const std::string& line, const char* marker) {
 void PostMessage(const std::string& text) {
   // A message box inside a data event or the device search's timer would
   // run a nested loop there; it is shown once they have returned.
-  fw::PostToEventLoop([text] { fw::MsgBox(text); });
+  fw::PostToEventLoop([text] { DeviceWindows::Message(text); });
 }
 
 }  // namespace

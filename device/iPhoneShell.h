@@ -26,9 +26,9 @@
 #include <optional>
 #include <string>
 
-#include "framework/FolderItem.h"
-#include "framework/Shell.h"
-#include "framework/Timer.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Shell.h"
+#include "framework/core/Timer.h"
 
 class iPhoneShell {
  public:

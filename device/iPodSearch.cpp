@@ -10,14 +10,13 @@
 #include "device/DeviceMenu.h"
 #include "device/DeviceWindows.h"
 #include "device/MobileDevice.h"
-#include "framework/BinaryStream.h"
-#include "framework/TextEncoding.h"
-#include "framework/Exceptions.h"
-#include "framework/FolderItem.h"
-#include "framework/MsgBox.h"
-#include "framework/RenameFile.h"
-#include "framework/Thread.h"
-#include "framework/ZLib.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/core/TextEncoding.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/RenameFile.h"
+#include "framework/core/Thread.h"
+#include "framework/core/ZLib.h"
 #include "library/MobileDeviceState.h"
 
 namespace Module1 {
@@ -231,9 +230,9 @@ void FindiPod_Mac() {
       if (DeviceMenu* menu = DeviceMenu::Current()) menu->BuildNewList();
     }
   } catch (const fw::OutOfBoundsException&) {
-    fw::MsgBox("OutOfBounds in FindiPod_Mac");
+    DeviceWindows::Message("OutOfBounds in FindiPod_Mac");
   } catch (const fw::NilObjectException&) {
-    fw::MsgBox("NilObject in FindiPod_Mac");
+    DeviceWindows::Message("NilObject in FindiPod_Mac");
   }
 }
 

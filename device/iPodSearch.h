@@ -5,8 +5,8 @@
 // database files.
 #include <string>
 
-#include "framework/Array.h"
-#include "framework/Object.h"
+#include "framework/core/Array.h"
+#include "framework/core/Object.h"
 #include "library/Module1.h"
 
 namespace fw {

@@ -4,9 +4,9 @@
 
 #include "export/ExportNames.h"
 #include "export/ExportedPhotoFile.h"
-#include "framework/CaseBlind.h"
-#include "framework/Exceptions.h"
-#include "framework/Thread.h"
+#include "framework/core/CaseBlind.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/Thread.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "library/PhotoPath.h"

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "export/StoredVersionFetch.h"
-#include "framework/FolderItem.h"
-#include "framework/Object.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Object.h"
 
 class CopyRunSink {
  public:

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "framework/CaseBlind.h"
+#include "framework/core/CaseBlind.h"
 #include "library/Module1.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/FolderItem.h"
-#include "framework/Object.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Object.h"
 
 class ExportNames {
  public:

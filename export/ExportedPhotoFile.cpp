@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "framework/BinaryStream.h"
-#include "framework/Jpeg.h"
-#include "framework/RenameFile.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/paint/Jpeg.h"
+#include "framework/core/RenameFile.h"
 #include "imaging/Module1Decoders.h"
 #include "library/Module1.h"
 

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/Date.h"
-#include "framework/FolderItem.h"
-#include "framework/Object.h"
-#include "framework/Picture.h"
+#include "framework/core/Date.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Object.h"
+#include "framework/paint/Picture.h"
 
 class ExportedPhotoFile {
  public:

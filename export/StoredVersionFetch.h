@@ -14,11 +14,11 @@
 #include <optional>
 #include <string>
 
-#include "framework/Array.h"
-#include "framework/FolderItem.h"
-#include "framework/MemoryBlock.h"
-#include "framework/Object.h"
-#include "framework/Picture.h"
+#include "framework/core/Array.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/MemoryBlock.h"
+#include "framework/core/Object.h"
+#include "framework/paint/Picture.h"
 #include "export/TemporaryFetchFile.h"
 
 enum class StoredVersionKind { None, TVOutput, Screen, HighResolution, FullResolution };

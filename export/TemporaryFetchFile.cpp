@@ -1,6 +1,6 @@
 #include "export/TemporaryFetchFile.h"
 
-#include "framework/BinaryStream.h"
+#include "framework/core/BinaryStream.h"
 
 fw::Ref<TemporaryFetchFile> TemporaryFetchFile::Make(const std::string& base) {
   auto temporary = fw::SpecialFolder::Temporary();

@@ -5,8 +5,8 @@
 // fetch started while another waits can neither read nor clobber its bytes.
 #include <string>
 
-#include "framework/FolderItem.h"
-#include "framework/Object.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Object.h"
 
 class TemporaryFetchFile {
  public:

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/CpuFeatures.h"
-#include "framework/Jpeg.h"
-#include "framework/Thread.h"
+#include "framework/core/CpuFeatures.h"
+#include "framework/paint/Jpeg.h"
+#include "framework/core/Thread.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>

@@ -10,9 +10,9 @@
 // yield to the other threads as they go, about once per row.
 #include <cstdint>
 
-#include "framework/MemoryBlock.h"
-#include "framework/Object.h"
-#include "framework/Picture.h"
+#include "framework/core/MemoryBlock.h"
+#include "framework/core/Object.h"
+#include "framework/paint/Picture.h"
 
 namespace Module1 {
 

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "framework/MemoryBlock.h"
-#include "framework/Object.h"
-#include "framework/Picture.h"
+#include "framework/core/MemoryBlock.h"
+#include "framework/core/Object.h"
+#include "framework/paint/Picture.h"
 
 enum class PixelLayout {
   RGB565,        // 5-6-5 words, row after row

@@ -5,7 +5,7 @@
 // it, as after any failed fetch.
 #include <string>
 
-#include "framework/FolderItem.h"
+#include "framework/core/FolderItem.h"
 
 class DeviceFileSource {
  public:

@@ -1,6 +1,6 @@
 #include "library/LibraryMemory.h"
 
-#include "framework/System.h"
+#include "framework/core/System.h"
 #include "library/ByteText.h"
 #include "library/Module1.h"
 

@@ -1,9 +1,9 @@
 #include "library/Module1.h"
 
-#include "framework/Graphics.h"
-#include "framework/Picture.h"
-#include "framework/System.h"
-#include "framework/Thread.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/System.h"
+#include "framework/core/Thread.h"
 
 namespace Module1 {
 

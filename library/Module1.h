@@ -6,10 +6,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "framework/Array.h"
-#include "framework/Object.h"
+#include "framework/core/Array.h"
+#include "framework/core/Object.h"
 
-#include "framework/Color.h"
+#include "framework/paint/Color.h"
 
 namespace fw {
 class Graphics;

@@ -16,11 +16,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "framework/BinaryStream.h"
-#include "framework/CaseBlind.h"
-#include "framework/CpuFeatures.h"
-#include "framework/Exceptions.h"
-#include "framework/System.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/core/CaseBlind.h"
+#include "framework/core/CpuFeatures.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/System.h"
 #include "library/LibraryMemory.h"
 #include "library/Module1.h"
 

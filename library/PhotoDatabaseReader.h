@@ -86,9 +86,9 @@
 #include <string>
 #include <string_view>
 
-#include "framework/FolderItem.h"
-#include "framework/MemoryBlock.h"
-#include "framework/SplitMBS.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/MemoryBlock.h"
+#include "framework/core/SplitMBS.h"
 #include "imaging/StoredFormatTable.h"
 #include "library/PhotoIdIndex.h"
 #include "library/ProgressSink.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/Thread.h"
+#include "framework/core/Thread.h"
 #include "library/Module1.h"
 
 void PhotoIdIndex::Build() {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/FolderItem.h"
-#include "framework/Object.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Object.h"
 
 class PhotoPath {
  public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/SplitMBS.h"
+#include "framework/core/SplitMBS.h"
 
 int64_t RecordCursor::FindFurther(std::string_view tag, int64_t from) const {
   if (from < 0) from = 0;

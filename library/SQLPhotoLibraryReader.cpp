@@ -17,8 +17,8 @@
 #include <variant>
 #include <vector>
 
-#include "framework/CaseBlind.h"
-#include "framework/SQLiteDatabase.h"
+#include "framework/core/CaseBlind.h"
+#include "framework/core/SQLiteDatabase.h"
 #include "library/LibraryMemory.h"
 #include "library/Module1.h"
 #include "library/xmlModule.h"

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/FolderItem.h"
+#include "framework/core/FolderItem.h"
 #include "library/ProgressSink.h"
 #include "library/xmlDictionary.h"
 

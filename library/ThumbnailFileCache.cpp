@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/Exceptions.h"
+#include "framework/core/Exceptions.h"
 #include "library/PhotoPath.h"
 
 namespace {

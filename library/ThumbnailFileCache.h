@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "framework/BinaryStream.h"
-#include "framework/FolderItem.h"
-#include "framework/MemoryBlock.h"
-#include "framework/Object.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/MemoryBlock.h"
+#include "framework/core/Object.h"
 
 class ThumbnailFileCache {
  public:

@@ -5,9 +5,9 @@
 #include <new>
 #include <vector>
 
-#include "framework/CaseBlind.h"
-#include "framework/Exceptions.h"
-#include "framework/FolderItem.h"
+#include "framework/core/CaseBlind.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/FolderItem.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "library/ThumbnailFileCache.h"

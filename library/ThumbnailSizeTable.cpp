@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "framework/CpuFeatures.h"
+#include "framework/core/CpuFeatures.h"
 #include "imaging/Module1Decoders.h"
 #include "imaging/StoredFormatTable.h"
 

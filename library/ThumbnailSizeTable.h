@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/MemoryBlock.h"
-#include "framework/Object.h"
-#include "framework/Picture.h"
+#include "framework/core/MemoryBlock.h"
+#include "framework/core/Object.h"
+#include "framework/paint/Picture.h"
 #include "imaging/StoredFormatTable.h"
 
 class ThumbnailSizeTable {

@@ -1,6 +1,6 @@
 #include "library/xmlDictionary.h"
 
-#include "framework/CaseBlind.h"
+#include "framework/core/CaseBlind.h"
 
 bool xmlDictionary::HasKey(const std::string& key) const { return index_.count(fw::FoldedCase(key)) != 0; }
 

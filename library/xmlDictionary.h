@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "framework/Date.h"
-#include "framework/Object.h"
+#include "framework/core/Date.h"
+#include "framework/core/Object.h"
 
 class xmlDictionary;
 class plistBase64dataEntry;

@@ -8,10 +8,10 @@
 #include <limits>
 #include <string_view>
 
-#include "framework/BinaryPropertyList.h"
-#include "framework/BinaryStream.h"
-#include "framework/Thread.h"
-#include "framework/XmlElementTree.h"
+#include "framework/core/BinaryPropertyList.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/core/Thread.h"
+#include "framework/core/XmlElementTree.h"
 #include "library/plistBase64dataEntry.h"
 
 namespace xmlModule {

@@ -4,8 +4,8 @@
 // back to the caller to show, never shown from here.
 #include <string>
 
-#include "framework/FolderItem.h"
-#include "framework/Object.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Object.h"
 #include "library/xmlDictionary.h"
 
 namespace xmlModule {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "framework/Thread.h"
+#include "framework/core/Thread.h"
 #include "rtf/RtfScanner.h"
 
 RtfColor::RtfColor() : c(1, 0) {}

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/Color.h"
+#include "framework/paint/Color.h"
 
 class RtfScanner;
 

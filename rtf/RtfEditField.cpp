@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "framework/CaseBlind.h"
-#include "framework/ProgressBar.h"
-#include "framework/Thread.h"
-#include "framework/Window.h"
+#include "framework/core/CaseBlind.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/ProgressBar.h"
+#include "framework/widgets/Window.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/Object.h"
-#include "framework/TextArea.h"
+#include "framework/core/Object.h"
+#include "framework/widgets/TextArea.h"
 #include "rtf/RtfState.h"
 #include "rtf/RtfTarget.h"
 

@@ -1,8 +1,8 @@
 #include "rtf/RtfFont.h"
 
-#include "framework/CaseBlind.h"
-#include "framework/Fonts.h"
-#include "framework/Thread.h"
+#include "framework/core/CaseBlind.h"
+#include "framework/core/Thread.h"
+#include "framework/paint/Fonts.h"
 #include "rtf/RtfScanner.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <limits>
 
-#include "framework/BinaryStream.h"
-#include "framework/CaseBlind.h"
-#include "framework/Date.h"
-#include "framework/ProgressBar.h"
-#include "framework/TextEncoding.h"
-#include "framework/Thread.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/core/CaseBlind.h"
+#include "framework/core/Date.h"
+#include "framework/core/TextEncoding.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/ProgressBar.h"
 #include "rtf/RtfScanner.h"
 #include "rtf/RtfTarget.h"
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "framework/Object.h"
+#include "framework/core/Object.h"
 #include "rtf/RtfColor.h"
 #include "rtf/RtfScanner.h"
 #include "rtf/RtfFont.h"

@@ -7,9 +7,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "framework/BinaryStream.h"
-#include "framework/CaseBlind.h"
-#include "framework/Thread.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/core/CaseBlind.h"
+#include "framework/core/Thread.h"
 
 namespace {
 

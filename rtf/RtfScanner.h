@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "framework/CaseBlind.h"
+#include "framework/core/CaseBlind.h"
 
 namespace fw {
 class BinaryStream;

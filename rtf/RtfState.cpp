@@ -6,7 +6,7 @@
 #include <array>
 #include <cctype>
 
-#include "framework/TextEncoding.h"
+#include "framework/core/TextEncoding.h"
 
 namespace {
 

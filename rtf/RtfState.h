@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/Color.h"
-#include "framework/Object.h"
+#include "framework/paint/Color.h"
+#include "framework/core/Object.h"
 
 class RtfState {
  public:

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "framework/Thread.h"
+#include "framework/core/Thread.h"
 #include "rtf/RtfParser.h"
 #include "rtf/RtfScanner.h"
 

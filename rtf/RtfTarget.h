@@ -8,7 +8,7 @@
 // error).
 #include <string_view>
 
-#include "framework/Object.h"
+#include "framework/core/Object.h"
 
 class RtfState;
 

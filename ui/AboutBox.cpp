@@ -1,8 +1,8 @@
 #include "ui/AboutBox.h"
 
-#include "framework/Application.h"
-#include "framework/Graphics.h"
-#include "framework/Picture.h"
+#include "framework/core/Application.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Picture.h"
 #include "library/Module1.h"
 #include "ui/PictureResources.h"
 

@@ -3,10 +3,10 @@
 // has no buttons; a mouse press, Escape or Return closes it.
 #include <string>
 
-#include "framework/Canvas.h"
-#include "framework/Date.h"
-#include "framework/Label.h"
-#include "framework/Window.h"
+#include "framework/widgets/Canvas.h"
+#include "framework/core/Date.h"
+#include "framework/widgets/Label.h"
+#include "framework/widgets/Window.h"
 
 namespace fw {
 class Graphics;

@@ -5,8 +5,8 @@
 // next append opens a fresh one.
 #include <utility>
 
-#include "framework/TextArea.h"
-#include "framework/Window.h"
+#include "framework/widgets/TextArea.h"
+#include "framework/widgets/Window.h"
 
 class BufferWindow : public fw::Window {
  public:

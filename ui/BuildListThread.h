@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/FolderItem.h"
-#include "framework/Thread.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Thread.h"
 #include "library/DeviceFileSource.h"
 #include "library/PhotoDatabaseReader.h"
 #include "library/ProgressSink.h"

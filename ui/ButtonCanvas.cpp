@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "framework/Graphics.h"
+#include "framework/paint/Graphics.h"
 #include "imaging/Module1Decoders.h"
 
 namespace {

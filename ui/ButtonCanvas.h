@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "framework/Color.h"
-#include "framework/Object.h"
-#include "framework/Picture.h"
+#include "framework/paint/Color.h"
+#include "framework/core/Object.h"
+#include "framework/paint/Picture.h"
 #include "ui/DoubleBufferCanvas.h"
 
 class ButtonCanvas : public DoubleBufferCanvas {

@@ -2,9 +2,9 @@
 
 #include "device/iPhoneShell.h"
 #include "export/ExportNames.h"
-#include "framework/Exceptions.h"
-#include "framework/FileDialogs.h"
-#include "framework/MsgBox.h"
+#include "framework/core/Exceptions.h"
+#include "framework/widgets/FileDialogs.h"
+#include "framework/widgets/MsgBox.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "ui/MainWindow.h"

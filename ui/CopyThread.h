@@ -8,9 +8,9 @@
 #include <string>
 
 #include "export/CopyRun.h"
-#include "framework/FolderItem.h"
-#include "framework/Object.h"
-#include "framework/Thread.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Object.h"
+#include "framework/core/Thread.h"
 
 class CopyThread : public fw::Thread, private CopyRunSink {
  public:

@@ -1,5 +1,6 @@
 #include "ui/DeviceWindowsOfUI.h"
 
+#include "framework/widgets/MsgBox.h"
 #include "library/Module1.h"
 #include "ui/BufferWindow.h"
 #include "ui/MainWindow.h"
@@ -58,4 +59,10 @@ void DeviceWindowsOfUI::ShowNoDeviceWindow(const std::string& why) { NoiPodFound
 
 void DeviceWindowsOfUI::EraseInterface() {
   if (MainWindow::Exists()) MainWindow::Instance().EraseInterface();
+}
+
+void DeviceWindowsOfUI::ShowMessage(const std::string& text) { fw::MsgBox(text); }
+
+bool DeviceWindowsOfUI::AskYesNo(const std::string& question, bool noIsDefault) {
+  return fw::MessageDialog(question, "", {"Yes", "No"}, fw::DialogIcon::Caution, noIsDefault ? 1 : 0) == 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The windows' side of what the iPhone bridge and the device tools ask of
 // them (device/DeviceWindows.h): the device log, the transfer progress
-// window, the pairing notice, the no-device window and the main window.
+// window, the pairing notice, the no-device window, the main window, and the
+// device layer's message boxes and questions.
 // Each window is made on first use only, so a run that never logs, copies
 // with progress or fails to pair opens none of them.
 #include <string>
@@ -31,4 +32,8 @@ class DeviceWindowsOfUI : public DeviceWindows {
   void ShowNoDeviceWindow(const std::string& why) override;
   // Nothing happens when the main window is not open.
   void EraseInterface() override;
+
+  // Modal boxes: the question's buttons are Yes and No, Yes the first.
+  void ShowMessage(const std::string& text) override;
+  bool AskYesNo(const std::string& question, bool noIsDefault) override;
 };

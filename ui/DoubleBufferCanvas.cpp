@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "framework/System.h"
+#include "framework/core/System.h"
 
 DoubleBufferCanvas::DoubleBufferCanvas(fw::Window& parent, int left, int top, int width, int height)
     : fw::Canvas(parent, left, top, width, height) {

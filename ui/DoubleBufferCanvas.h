@@ -6,10 +6,10 @@
 // the window draws into the control's own graphics).
 #include <functional>
 
-#include "framework/Canvas.h"
-#include "framework/Graphics.h"
-#include "framework/Object.h"
-#include "framework/Picture.h"
+#include "framework/widgets/Canvas.h"
+#include "framework/paint/Graphics.h"
+#include "framework/core/Object.h"
+#include "framework/paint/Picture.h"
 
 class DoubleBufferCanvas : public fw::Canvas {
  public:

@@ -1,8 +1,8 @@
 #include "ui/MainWindow.h"
 
-#include "framework/Application.h"
-#include "framework/Color.h"
-#include "framework/MsgBox.h"
+#include "framework/core/Application.h"
+#include "framework/paint/Color.h"
+#include "framework/widgets/MsgBox.h"
 #include "library/Module1.h"
 #include "ui/DeviceWindowsOfUI.h"
 #include "ui/MenuBar1.h"

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/Application.h"
-#include "framework/Color.h"
-#include "framework/Graphics.h"
-#include "framework/Picture.h"
+#include "framework/core/Application.h"
+#include "framework/paint/Color.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Picture.h"
 #include "library/Module1.h"
 #include "ui/MainWindow.h"
 #include "ui/PictureResources.h"

@@ -2,8 +2,8 @@
 // and the window's own events.
 #include <algorithm>
 
-#include "framework/Color.h"
-#include "framework/Graphics.h"
+#include "framework/paint/Color.h"
+#include "framework/paint/Graphics.h"
 #include "library/Module1.h"
 #include "ui/MainWindow.h"
 

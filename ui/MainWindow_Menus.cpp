@@ -3,13 +3,13 @@
 #include <functional>
 #include <string>
 
-#include "framework/FolderItem.h"
-#include "framework/Launcher.h"
-#include "framework/MsgBox.h"
+#include "framework/core/FolderItem.h"
+#include "framework/widgets/Launcher.h"
+#include "framework/widgets/MsgBox.h"
 #include "library/Module1.h"
 #include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
-#include "rtf/TroubleshootingWindow.h"
+#include "ui/TroubleshootingWindow.h"
 #include "ui/MenuBar1.h"
 #include "ui/SettingsWindow.h"
 

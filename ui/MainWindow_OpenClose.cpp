@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/Application.h"
-#include "framework/FolderItem.h"
-#include "framework/MsgBox.h"
-#include "framework/Picture.h"
-#include "framework/System.h"
-#include "framework/Timer.h"
+#include "framework/core/Application.h"
+#include "framework/core/FolderItem.h"
+#include "framework/widgets/MsgBox.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/System.h"
+#include "framework/core/Timer.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "device/DevicePreparation.h"

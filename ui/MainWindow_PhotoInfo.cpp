@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/CaseBlind.h"
-#include "framework/Color.h"
-#include "framework/Date.h"
-#include "framework/Graphics.h"
-#include "framework/Picture.h"
+#include "framework/core/CaseBlind.h"
+#include "framework/core/Date.h"
+#include "framework/paint/Color.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Picture.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "ui/MainWindow.h"

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "framework/Application.h"
-#include "framework/BinaryStream.h"
-#include "framework/Exceptions.h"
-#include "framework/FolderItem.h"
-#include "framework/MsgBox.h"
-#include "framework/RenameFile.h"
-#include "framework/ScreenArea.h"
-#include "framework/Thread.h"
-#include "framework/Window.h"
+#include "framework/core/Application.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/FolderItem.h"
+#include "framework/widgets/MsgBox.h"
+#include "framework/core/RenameFile.h"
+#include "framework/paint/ScreenArea.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/Window.h"
 #include "library/Module1.h"
 #include "ui/MainWindow.h"
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/Color.h"
-#include "framework/Exceptions.h"
-#include "framework/Graphics.h"
-#include "framework/Picture.h"
+#include "framework/paint/Color.h"
+#include "framework/core/Exceptions.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Picture.h"
 #include "library/Module1.h"
 #include "library/ThumbnailSizeTable.h"
 #include "ui/MainWindow.h"

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "framework/Exceptions.h"
-#include "framework/FolderItem.h"
-#include "framework/MsgBox.h"
-#include "framework/System.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/FolderItem.h"
+#include "framework/widgets/MsgBox.h"
+#include "framework/core/System.h"
 #include "library/Module1.h"
 #include "ui/MainWindow.h"
 #include "ui/VersionThread.h"

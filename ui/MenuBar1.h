@@ -1,8 +1,8 @@
 #pragma once
 // The application's menu bar, File, Edit and Help, made on first use. Its
 // items are found by name; the main window binds the program's six commands.
-#include "framework/MenuBar.h"
-#include "framework/Object.h"
+#include "framework/widgets/MenuBar.h"
+#include "framework/core/Object.h"
 
 class MenuBar1 : public fw::MenuBar {
  public:

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "framework/Application.h"
-#include "framework/Graphics.h"
-#include "framework/Launcher.h"
-#include "framework/MsgBox.h"
-#include "framework/Picture.h"
-#include "framework/System.h"
+#include "framework/core/Application.h"
+#include "framework/paint/Graphics.h"
+#include "framework/widgets/Launcher.h"
+#include "framework/widgets/MsgBox.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/System.h"
 #include "library/Module1.h"
 #include "ui/MainWindow.h"
 #include "ui/VersionThread.h"

@@ -5,10 +5,10 @@
 // quits, or, when the page cannot be opened, shows its address instead.
 #include <string>
 
-#include "framework/DisclosureTriangle.h"
-#include "framework/Label.h"
-#include "framework/PushButton.h"
-#include "framework/Window.h"
+#include "framework/widgets/DisclosureTriangle.h"
+#include "framework/widgets/Label.h"
+#include "framework/widgets/PushButton.h"
+#include "framework/widgets/Window.h"
 
 class NewVersionWindow : public fw::Window {
  public:

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/Label.h"
-#include "framework/PushButton.h"
-#include "framework/Timer.h"
-#include "framework/Window.h"
+#include "framework/widgets/Label.h"
+#include "framework/widgets/PushButton.h"
+#include "framework/core/Timer.h"
+#include "framework/widgets/Window.h"
 
 class NoiPodFoundWindow : public fw::Window {
  public:

@@ -1,8 +1,8 @@
 #include "ui/PictureResources.h"
 
-#include "framework/FolderItem.h"
-#include "framework/Graphics.h"
-#include "framework/Picture.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Picture.h"
 
 namespace {
 

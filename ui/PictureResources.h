@@ -1,7 +1,7 @@
 #pragma once
 // The program's pictures, loaded from the resource folder on first use and
 // kept for the run; a picture that fails to load is tried again next time.
-#include "framework/Object.h"
+#include "framework/core/Object.h"
 
 namespace fw {
 class Graphics;

@@ -3,10 +3,10 @@
 // transfer that asks for progress moves the second bar; Cancel raises the
 // program's stop signal and nothing else. The first use opens the window and
 // nothing in the program closes it; the user may.
-#include "framework/Label.h"
-#include "framework/ProgressBar.h"
-#include "framework/PushButton.h"
-#include "framework/Window.h"
+#include "framework/widgets/Label.h"
+#include "framework/widgets/ProgressBar.h"
+#include "framework/widgets/PushButton.h"
+#include "framework/widgets/Window.h"
 
 class ProgressWindow : public fw::Window {
  public:

@@ -3,10 +3,10 @@
 // copy thread runs: a stage line, a bar, a part line and a Cancel button.
 // Its users write the texts and the bar and close it; the button only asks
 // the running job to stop.
-#include "framework/Label.h"
-#include "framework/ProgressBar.h"
-#include "framework/PushButton.h"
-#include "framework/Window.h"
+#include "framework/widgets/Label.h"
+#include "framework/widgets/ProgressBar.h"
+#include "framework/widgets/PushButton.h"
+#include "framework/widgets/Window.h"
 
 class ProgressWindowMain : public fw::Window {
  public:

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "framework/Exceptions.h"
-#include "framework/MsgBox.h"
+#include "framework/core/Exceptions.h"
+#include "framework/widgets/MsgBox.h"
 #include "library/Module1.h"
 #include "ui/MainWindow.h"
 

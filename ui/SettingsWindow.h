@@ -2,13 +2,13 @@
 // The settings sheet: ten of Module1's settings, copied into the controls as
 // the sheet opens and back into the globals by OK. Two of them sit in group
 // boxes that are hidden and cut off at open, so OK writes them back as read.
-#include "framework/CheckBox.h"
-#include "framework/GroupBox.h"
-#include "framework/Label.h"
-#include "framework/PopupMenu.h"
-#include "framework/PushButton.h"
-#include "framework/Slider.h"
-#include "framework/Window.h"
+#include "framework/widgets/CheckBox.h"
+#include "framework/widgets/GroupBox.h"
+#include "framework/widgets/Label.h"
+#include "framework/widgets/PopupMenu.h"
+#include "framework/widgets/PushButton.h"
+#include "framework/widgets/Slider.h"
+#include "framework/widgets/Window.h"
 
 class SettingsWindow : public fw::Window {
  public:

@@ -1,8 +1,8 @@
 #pragma once
 // A notice that the device is an iPod shuffle, which holds no photos. It has
 // no buttons: the user closes it with its close box.
-#include "framework/Label.h"
-#include "framework/Window.h"
+#include "framework/widgets/Label.h"
+#include "framework/widgets/Window.h"
 
 class ShuffleAttachedWindow : public fw::Window {
  public:

@@ -4,13 +4,13 @@
 #include <cctype>
 #include <cstdint>
 
-#include "framework/Application.h"
-#include "framework/CaseBlind.h"
-#include "framework/Exceptions.h"
-#include "framework/FolderItem.h"
-#include "framework/MsgBox.h"
-#include "framework/Thread.h"
-#include "framework/Window.h"
+#include "framework/core/Application.h"
+#include "framework/core/CaseBlind.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/MsgBox.h"
+#include "framework/widgets/Window.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "ui/MainWindow.h"

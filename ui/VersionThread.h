@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/Thread.h"
+#include "framework/core/Thread.h"
 
 class VersionThread : public fw::Thread {
  public:

@@ -1,7 +1,7 @@
 #include "ui/iPhoneEjectWindow.h"
 
-#include "framework/Graphics.h"
-#include "framework/Picture.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Picture.h"
 #include "library/Module1.h"
 #include "ui/PictureResources.h"
 

@@ -4,10 +4,10 @@
 // complete. It shows the program's icon and closes on OK (or Return); it
 // does nothing to the device and changes no state of the program. The main
 // window shows it with ShowModalWithin and waits until it is closed.
-#include "framework/Canvas.h"
-#include "framework/Label.h"
-#include "framework/PushButton.h"
-#include "framework/Window.h"
+#include "framework/widgets/Canvas.h"
+#include "framework/widgets/Label.h"
+#include "framework/widgets/PushButton.h"
+#include "framework/widgets/Window.h"
 
 namespace fw {
 class Graphics;

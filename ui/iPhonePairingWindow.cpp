@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "framework/Graphics.h"
-#include "framework/Picture.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Picture.h"
 #include "library/Module1.h"
 #include "ui/PictureResources.h"
 

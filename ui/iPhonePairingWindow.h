@@ -6,10 +6,10 @@
 #include <string>
 
 #include "device/DeviceWindows.h"
-#include "framework/Canvas.h"
-#include "framework/Label.h"
-#include "framework/PushButton.h"
-#include "framework/Window.h"
+#include "framework/widgets/Canvas.h"
+#include "framework/widgets/Label.h"
+#include "framework/widgets/PushButton.h"
+#include "framework/widgets/Window.h"
 
 namespace fw {
 class Graphics;

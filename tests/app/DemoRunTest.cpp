@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "framework/Application.h"
-#include "framework/FolderItem.h"
-#include "framework/Picture.h"
-#include "framework/System.h"
-#include "framework/Thread.h"
-#include "framework/Window.h"
+#include "framework/core/Application.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/System.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/Window.h"
 #include "library/Module1.h"
 #include "tests/app/ProgramRun.h"
 #include "ui/MainWindow.h"

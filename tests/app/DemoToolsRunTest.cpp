@@ -13,11 +13,11 @@
 #include <string>
 #include <utility>
 
-#include "framework/Application.h"
-#include "framework/DialogScript.h"
-#include "framework/FolderItem.h"
-#include "framework/Picture.h"
-#include "framework/System.h"
+#include "framework/core/Application.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/System.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "tests/app/ProgramRun.h"

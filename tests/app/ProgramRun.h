@@ -9,11 +9,12 @@
 #include <string>
 
 #include "app/Startup.h"
-#include "framework/Application.h"
-#include "framework/FolderItem.h"
-#include "framework/Picture.h"
-#include "framework/System.h"
-#include "framework/Window.h"
+#include "framework/core/Application.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/System.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "ui/MainWindow.h"

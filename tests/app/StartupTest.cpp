@@ -6,8 +6,8 @@
 #include "app/App.h"
 #include "app/FileTypes1.h"
 #include "app/Startup.h"
-#include "framework/Date.h"
-#include "framework/Exceptions.h"
+#include "framework/core/Date.h"
+#include "framework/core/Exceptions.h"
 #include "ui/MainWindow.h"
 #include "ui/MenuBar1.h"
 

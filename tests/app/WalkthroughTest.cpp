@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/Date.h"
-#include "framework/FolderItem.h"
-#include "framework/Picture.h"
-#include "framework/RGBSurface.h"
+#include "framework/core/Date.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Picture.h"
+#include "framework/paint/RGBSurface.h"
 #include "tests/app/XSession.h"
 #include "tests/fixtures/IpodLibrary.h"
 

@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "framework/Color.h"
-#include "framework/Picture.h"
-#include "framework/RGBSurface.h"
+#include "framework/paint/Color.h"
+#include "framework/paint/Picture.h"
+#include "framework/paint/RGBSurface.h"
 
 extern char** environ;
 

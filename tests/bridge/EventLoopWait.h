@@ -4,7 +4,7 @@
 #include <chrono>
 #include <functional>
 
-#include "framework/Thread.h"
+#include "framework/core/Thread.h"
 
 inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

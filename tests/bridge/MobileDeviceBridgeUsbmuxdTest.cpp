@@ -12,9 +12,9 @@
 
 #include "device/DeviceWindows.h"
 #include "device/MobileDevice.h"
-#include "framework/Application.h"
-#include "framework/FolderItem.h"
-#include "framework/Thread.h"
+#include "framework/core/Application.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Thread.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "tests/bridge/EventLoopWait.h"

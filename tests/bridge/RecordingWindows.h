@@ -1,5 +1,6 @@
 #pragma once
 // What the bridge asks of the windows, recorded, for the bridge's suites.
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -21,4 +22,19 @@ class RecordingWindows : public DeviceWindows {
   std::vector<std::string> noDevice;  // each no-device notice, with its reason
   void ShowNoDeviceWindow(const std::string& why) override { noDevice.push_back(why); }
   void EraseInterface() override { ++erased; }
+  std::vector<std::string> messages;  // each message box, with its text
+  struct Question {
+    std::string text;
+    bool noIsDefault;
+  };
+  std::vector<Question> questions;  // each question asked
+  std::deque<bool> answers;         // Yes for true, in order; with none left, the default button's
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  bool AskYesNo(const std::string& question, bool noIsDefault) override {
+    questions.push_back({question, noIsDefault});
+    if (answers.empty()) return !noIsDefault;
+    const bool yes = answers.front();
+    answers.pop_front();
+    return yes;
+  }
 };

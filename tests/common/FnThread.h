@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "framework/Thread.h"
+#include "framework/core/Thread.h"
 
 class FnThread : public fw::Thread {
  public:

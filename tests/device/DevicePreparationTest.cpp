@@ -10,19 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "framework/Processes.h"
-#include "framework/FolderItem.h"
-#include "framework/Unmount.h"
+#include "framework/core/Processes.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Unmount.h"
 #include "tests/device/DeviceTestSupport.h"
 
 namespace {
 
 using devtest::DeviceTest;
-using fw::testing::DialogScript;
 
 const char* const kSyncTitle = "Turn off iTunes Photo Sync?";
 const char* const kDiskUseTitle = "Turn on Enable Disk Use";
-constexpr int kYes = 0, kNo = 1;
+constexpr bool kYes = true, kNo = false;
 
 class ForceManualModeTest : public DeviceTest {
  protected:
@@ -38,7 +37,8 @@ class ForceManualModeTest : public DeviceTest {
     Module1::aAvailableiPodPaths.Redim(0);
     Module1::aAvailableiPodPaths(0) = volume_;
     menu_.listIndex = 0;
-    DialogScript::Clear();
+    windows_.questions.clear();
+    windows_.answers.clear();
   }
   std::string PrefsPath() const { return volume_ + "/iPod_Control/iTunes/iTunesPrefs"; }
   // An iTunesPrefs of size bytes, every byte its own value but the two settings.
@@ -63,9 +63,9 @@ class ForceManualModeTest : public DeviceTest {
     return names;
   }
   // The first line of every question asked.
-  static std::vector<std::string> Questions() {
+  std::vector<std::string> Questions() const {
     std::vector<std::string> titles;
-    for (const auto& d : DialogScript::Shown()) titles.push_back(d.message.substr(0, d.message.find('\r')));
+    for (const auto& q : windows_.questions) titles.push_back(q.text.substr(0, q.text.find('\r')));
     return titles;
   }
   std::string volume_;
@@ -76,7 +76,7 @@ TEST_F(ForceManualModeTest, AnswersDecideWhichBytesAreWritten) {
     const char* what;
     size_t size;
     int diskUse, photoSync;
-    std::vector<int> answers;
+    std::vector<bool> answers;
     std::vector<std::string> questions;
     int diskUseAfter, photoSyncAfter;
     bool rewritten;
@@ -94,8 +94,8 @@ TEST_F(ForceManualModeTest, AnswersDecideWhichBytesAreWritten) {
       {"52 bytes are too short", 52, 0, 0, {}, {}, 0, -1, false},
   };
   for (const Case& c : cases) {
-    DialogScript::Clear();
-    for (int a : c.answers) DialogScript::PushAnswer(a);
+    windows_.questions.clear();
+    windows_.answers.assign(c.answers.begin(), c.answers.end());
     std::string expected = WritePrefs(c.size, c.diskUse, c.photoSync);
     const ino_t before = Inode();
 
@@ -110,9 +110,9 @@ TEST_F(ForceManualModeTest, AnswersDecideWhichBytesAreWritten) {
   }
 }
 
-TEST_F(ForceManualModeTest, QuestionsAreCautionYesNoBoxesWithTheirTexts) {
-  DialogScript::PushAnswer(kNo);
-  DialogScript::PushAnswer(kNo);
+TEST_F(ForceManualModeTest, QuestionsHaveTheirTextsAndDefaultButtons) {
+  windows_.answers.push_back(kNo);
+  windows_.answers.push_back(kNo);
   WritePrefs(64, 0, 1);
   Module1::ForceManualMode();
   const std::string cr2 = "\r\r";
@@ -129,14 +129,13 @@ TEST_F(ForceManualModeTest, QuestionsAreCautionYesNoBoxesWithTheirTexts) {
   const std::string diskUse = "Turn on Enable Disk Use" + cr2 +
                               "Your iPod must be set to Enable Disk Use to work with Kestrova Photo. Pressing Yes "
                               "will turn on Enable Disk use for this iPod. Pressing no will leave your iPod unchanged.";
-  const auto& shown = DialogScript::Shown();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].message, sync);
-  EXPECT_EQ(shown[1].message, diskUse);
-  for (const auto& d : shown) {
-    EXPECT_EQ(d.kind, "dialog");
-    EXPECT_EQ(d.buttons, (std::vector<std::string>{"Yes", "No"}));
-  }
+  const auto& asked = windows_.questions;
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].text, sync);
+  EXPECT_EQ(asked[1].text, diskUse);
+  // The photo question leaves the iPod unchanged on Return; the disk-use one turns it on.
+  EXPECT_TRUE(asked[0].noIsDefault);
+  EXPECT_FALSE(asked[1].noIsDefault);
 }
 
 TEST_F(ForceManualModeTest, AShuffleGetsTheNoticeAndItsPrefsStayUnread) {
@@ -145,7 +144,7 @@ TEST_F(ForceManualModeTest, AShuffleGetsTheNoticeAndItsPrefsStayUnread) {
   const ino_t before = Inode();
   Module1::ForceManualMode();
   EXPECT_EQ(menu_.shuffleNotices, 1);
-  EXPECT_TRUE(DialogScript::Shown().empty());
+  EXPECT_TRUE(windows_.questions.empty() && windows_.messages.empty());
   EXPECT_EQ(fixtures::ReadFile(PrefsPath()), bytes);
   EXPECT_EQ(Inode(), before);
 
@@ -153,7 +152,7 @@ TEST_F(ForceManualModeTest, AShuffleGetsTheNoticeAndItsPrefsStayUnread) {
   Module1::currentiPodPath = volume_;
   Module1::ForceManualMode();
   EXPECT_EQ(menu_.shuffleNotices, 1);
-  EXPECT_TRUE(DialogScript::Shown().empty());
+  EXPECT_TRUE(windows_.questions.empty() && windows_.messages.empty());
 }
 
 TEST_F(ForceManualModeTest, NothingHappensWithoutADiskModeiPodChosen) {
@@ -174,7 +173,7 @@ TEST_F(ForceManualModeTest, NothingHappensWithoutADiskModeiPodChosen) {
     c.arrange();
     const bool hadPrefs = std::filesystem::exists(PrefsPath());
     Module1::ForceManualMode();
-    EXPECT_TRUE(DialogScript::Shown().empty()) << c.what;
+    EXPECT_TRUE(windows_.questions.empty() && windows_.messages.empty()) << c.what;
     EXPECT_EQ(std::filesystem::exists(PrefsPath()), hadPrefs) << c.what;
     if (hadPrefs) {
       EXPECT_EQ(fixtures::ReadFile(PrefsPath()), bytes) << c.what;
@@ -188,8 +187,8 @@ TEST_F(ForceManualModeTest, iTunesIsStoppedBeforeThePhotoQuestionAndTheShuffleNo
   {
     devtest::NamedSleeper iTunes(root_, "iTunes", true);
     ASSERT_GT(iTunes.Pid(), 0);
-    DialogScript::PushAnswer(kNo);
-    DialogScript::PushAnswer(kNo);
+    windows_.answers.push_back(kNo);
+    windows_.answers.push_back(kNo);
     WritePrefs(64, 0, 1);
     Module1::ForceManualMode();
     EXPECT_TRUE(iTunes.QuitPending());
@@ -260,7 +259,7 @@ TEST_F(DeviceTest, UnmountingAFolderVolumeFailsAndAnUnknownNameIsNoFailure) {
   EXPECT_EQ(UnmountVolume::FSUnmountVolumeAt(folder), fw::kNoSuchVolume);
   EXPECT_EQ(UnmountVolume::FSUnmountVolumeAt(root_ + "/not a volume"), fw::kNoSuchVolume);
   EXPECT_TRUE(std::filesystem::exists(folder + "/iPod_Control"));
-  EXPECT_TRUE(DialogScript::Shown().empty());
+  EXPECT_TRUE(windows_.questions.empty() && windows_.messages.empty());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // What the device suites share: a device menu that records what the search
-// and the preparation do with it, a fixture with scratch volumes and scripted
-// dialogs, and child processes with names of their own to stop.
+// and the preparation do with it, a fixture with scratch volumes and windows
+// that record the boxes and answer the questions, and child processes with
+// names of their own to stop.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,10 +21,10 @@
 
 #include "device/DeviceMenu.h"
 #include "device/iPodSearch.h"
-#include "framework/DialogScript.h"
-#include "framework/FolderItem.h"
+#include "framework/core/FolderItem.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
+#include "tests/bridge/RecordingWindows.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "tests/framework/FrameworkTestSupport.h"
 
@@ -66,7 +67,7 @@ inline void ResetDeviceState() {
 }
 
 // Each test starts with no volumes but the machine's own, its own private
-// temporary folder, scripted dialogs and a registered menu.
+// temporary folder, recording windows and a registered menu.
 class DeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,12 +76,12 @@ class DeviceTest : public ::testing::Test {
     std::filesystem::create_directory(root_ + "/run");
     runtime_.emplace("XDG_RUNTIME_DIR", root_ + "/run");
     systemVolumes_ = fw::VolumeCount();
-    fw::testing::DialogScript::Install();
+    DeviceWindows::Register(&windows_);
     DeviceMenu::Register(&menu_);
   }
   void TearDown() override {
     DeviceMenu::Unregister(&menu_);
-    fw::testing::DialogScript::Uninstall();
+    DeviceWindows::Unregister(&windows_);
     volumes_.reset();
     remote_.reset();
     runtime_.reset();
@@ -108,6 +109,7 @@ class DeviceTest : public ::testing::Test {
   }
 
   RecordingMenu menu_;
+  RecordingWindows windows_;
   std::string root_;
   int systemVolumes_ = 0;
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "framework/Processes.h"
-#include "framework/Unmount.h"
+#include "framework/core/Processes.h"
+#include "framework/core/Unmount.h"
 #include "tests/device/DeviceTestSupport.h"
 
 namespace {

@@ -10,15 +10,14 @@
 
 #include "device/DeviceWindows.h"
 #include "device/MobileDevice.h"
-#include "framework/Exceptions.h"
-#include "framework/FolderItem.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/FolderItem.h"
 #include "tests/bridge/RecordingWindows.h"
 #include "tests/device/DeviceTestSupport.h"
 
 namespace {
 
 using devtest::DeviceTest;
-using fw::testing::DialogScript;
 
 std::string LittleEndian32(int32_t v) {
   std::string s(4, '\0');
@@ -76,7 +75,7 @@ TEST_F(FindiPodTest, ListsEveryiPodVolumeInVolumeOrderAndStartsOneLoad) {
   ASSERT_EQ(menu_.currentWhenChosen.size(), 1u);
   EXPECT_EQ(menu_.currentWhenChosen[0], std::make_pair(first, alpha));
   EXPECT_EQ(menu_.loads, 1);
-  EXPECT_TRUE(DialogScript::Shown().empty());
+  EXPECT_TRUE(windows_.messages.empty());
 
   ASSERT_NE(Module1::ChosenVolume(), nullptr);
   EXPECT_EQ(Module1::ChosenVolume()->NativePath(), alpha);
@@ -162,11 +161,9 @@ class iOSDeviceRowTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    DeviceWindows::Register(&windows_);
     MobileDevice::displayiPhoneBuffer = true;
   }
   void TearDown() override {
-    DeviceWindows::Unregister(&windows_);
     MobileDevice::PhotoLibraryIsSQL = false;
     MobileDevice::ModelName.clear();
     DeviceTest::TearDown();
@@ -177,7 +174,6 @@ class iOSDeviceRowTest : public DeviceTest {
     ASSERT_NE(temporary, nullptr);
     fixtures::WriteFile(temporary->Child(name)->NativePath(), bytes);
   }
-  RecordingWindows windows_;
 };
 
 TEST_F(iOSDeviceRowTest, ReadyCopiesListTheDeviceAloneByItsName) {
@@ -224,7 +220,7 @@ TEST_F(iOSDeviceRowTest, DamagedNameRecordsGiveTheDefaultNameWithoutAMessage) {
     EXPECT_EQ(menu_.rows, std::vector<std::string>{"iPod"});
     EXPECT_FALSE(Module1::lookingForiPods);
   }
-  EXPECT_TRUE(DialogScript::Shown().empty());
+  EXPECT_TRUE(windows_.messages.empty());
 }
 
 TEST_F(iOSDeviceRowTest, UnreadableCopyEndsTheSearchWithItsPlace) {
@@ -234,7 +230,7 @@ TEST_F(iOSDeviceRowTest, UnreadableCopyEndsTheSearchWithItsPlace) {
   ASSERT_NE(temporary, nullptr);
   ASSERT_TRUE(temporary->Child("iTunesDB")->CreateAsFolder());
   Module1::FindiPod();
-  EXPECT_EQ(DialogScript::Messages(), std::vector<std::string>{"NilObject in FindiPod_Mac"});
+  EXPECT_EQ(windows_.messages, std::vector<std::string>{"NilObject in FindiPod_Mac"});
   EXPECT_TRUE(Module1::lookingForiPods);
   EXPECT_EQ(menu_.loads, 0);
 }
@@ -270,7 +266,7 @@ TEST_F(iOSDeviceRowTest, WithoutAMusicDatabaseTheDeviceGoesByItsModel) {
     EXPECT_NE(windows_.log.find("No iTunesDB"), std::string::npos) << windows_.log;
   }
   EXPECT_TRUE(windows_.noDevice.empty());
-  EXPECT_TRUE(DialogScript::Shown().empty());
+  EXPECT_TRUE(windows_.messages.empty());
 }
 
 // Nothing of the photo library came: no row, and the no-device window (and

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "device/iPhoneShell.h"
-#include "framework/FolderItem.h"
-#include "framework/Graphics.h"
-#include "framework/Jpeg.h"
-#include "framework/Picture.h"
-#include "framework/Timer.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Jpeg.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/Timer.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/FolderItem.h"
+#include "framework/core/FolderItem.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "framework/FolderItem.h"
-#include "framework/Jpeg.h"
-#include "framework/Picture.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Jpeg.h"
+#include "framework/paint/Picture.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "tests/fixtures/TestPictures.h"

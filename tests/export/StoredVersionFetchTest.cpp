@@ -14,9 +14,9 @@
 
 #include "export/StoredVersionFetch.h"
 #include "export/TemporaryFetchFile.h"
-#include "framework/MemoryBlock.h"
-#include "framework/Thread.h"
-#include "framework/Timer.h"
+#include "framework/core/MemoryBlock.h"
+#include "framework/core/Thread.h"
+#include "framework/core/Timer.h"
 #include "tests/common/FnThread.h"
 #include "tests/export/ExportFixture.h"
 

@@ -1,10 +1,10 @@
-#include "framework/Array.h"
+#include "framework/core/Array.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "framework/Exceptions.h"
+#include "framework/core/Exceptions.h"
 
 namespace {
 

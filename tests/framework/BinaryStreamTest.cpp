@@ -1,4 +1,4 @@
-#include "framework/BinaryStream.h"
+#include "framework/core/BinaryStream.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "framework/FolderItem.h"
+#include "framework/core/FolderItem.h"
 #include "tests/framework/ChildProcess.h"
 #include "tests/framework/FrameworkTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "framework/CaseBlind.h"
+#include "framework/core/CaseBlind.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/FolderItem.h"
+#include "framework/core/FolderItem.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/Date.h"
-#include "framework/Exceptions.h"
+#include "framework/core/Date.h"
+#include "framework/core/Exceptions.h"
 #include "tests/framework/ChildProcess.h"
 #include "tests/framework/FrameworkTestSupport.h"
 

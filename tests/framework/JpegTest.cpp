@@ -1,4 +1,4 @@
-#include "framework/Jpeg.h"
+#include "framework/paint/Jpeg.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/Picture.h"
+#include "framework/paint/Picture.h"
 #include "tests/fixtures/TestPictures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/MemoryBlock.h"
+#include "framework/core/MemoryBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/Exceptions.h"
+#include "framework/core/Exceptions.h"
 
 namespace {
 

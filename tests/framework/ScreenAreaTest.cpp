@@ -1,4 +1,4 @@
-#include "framework/ScreenArea.h"
+#include "framework/paint/ScreenArea.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "framework/Exceptions.h"
-#include "framework/FolderItem.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/FolderItem.h"
 #include "tests/framework/FrameworkTestSupport.h"
 
 namespace {

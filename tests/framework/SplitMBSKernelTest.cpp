@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/CpuFeatures.h"
-#include "framework/SplitMBS.h"
+#include "framework/core/CpuFeatures.h"
+#include "framework/core/SplitMBS.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The splitter the database reader cuts records with.
-#include "framework/SplitMBS.h"
+#include "framework/core/SplitMBS.h"
 
 #include <gtest/gtest.h>
 

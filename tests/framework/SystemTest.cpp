@@ -1,4 +1,5 @@
-#include "framework/System.h"
+#include "framework/core/System.h"
+#include "framework/core/TestHooks.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/FolderItem.h"
+#include "framework/core/FolderItem.h"
 #include "tests/framework/FrameworkTestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/ZLib.h"
+#include "framework/core/ZLib.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

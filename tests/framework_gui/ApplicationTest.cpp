@@ -1,10 +1,11 @@
-#include "framework/Application.h"
+#include "framework/core/Application.h"
 
 #include <gtest/gtest.h>
 
-#include "framework/FolderItem.h"
-#include "framework/MenuBar.h"
-#include "framework/Timer.h"
+#include "framework/core/FolderItem.h"
+#include "framework/widgets/MenuBar.h"
+#include "framework/core/Timer.h"
+#include "framework/widgets/TestHooks.h"
 
 namespace {
 

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "framework/Canvas.h"
-#include "framework/Graphics.h"
-#include "framework/Picture.h"
-#include "framework/RGBSurface.h"
-#include "framework/Thread.h"
-#include "framework/Window.h"
+#include "framework/widgets/Canvas.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Picture.h"
+#include "framework/paint/RGBSurface.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 
 namespace {
 

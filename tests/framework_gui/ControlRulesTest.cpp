@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "framework/Canvas.h"
-#include "framework/CheckBox.h"
-#include "framework/Label.h"
-#include "framework/Picture.h"
-#include "framework/PopupMenu.h"
-#include "framework/PushButton.h"
-#include "framework/ScrollBar.h"
-#include "framework/TextArea.h"
-#include "framework/Window.h"
+#include "framework/widgets/Canvas.h"
+#include "framework/widgets/CheckBox.h"
+#include "framework/widgets/Label.h"
+#include "framework/paint/Picture.h"
+#include "framework/widgets/PopupMenu.h"
+#include "framework/widgets/PushButton.h"
+#include "framework/widgets/ScrollBar.h"
+#include "framework/widgets/TextArea.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 #include "PixelHelpers.h"
 
 namespace {

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "framework/Application.h"
-#include "framework/Canvas.h"
-#include "framework/CheckBox.h"
-#include "framework/PopupMenu.h"
-#include "framework/ScrollBar.h"
-#include "framework/Thread.h"
-#include "framework/Window.h"
+#include "framework/core/Application.h"
+#include "framework/widgets/Canvas.h"
+#include "framework/widgets/CheckBox.h"
+#include "framework/widgets/PopupMenu.h"
+#include "framework/widgets/ScrollBar.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "framework/DialogScript.h"
+#include "framework/widgets/DialogScript.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,10 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "framework/FileDialogs.h"
-#include "framework/FileType.h"
-#include "framework/FolderItem.h"
-#include "framework/MsgBox.h"
+#include "framework/widgets/FileDialogs.h"
+#include "framework/widgets/FileType.h"
+#include "framework/core/FolderItem.h"
+#include "framework/widgets/MsgBox.h"
+#include "framework/widgets/TestHooks.h"
 
 namespace {
 

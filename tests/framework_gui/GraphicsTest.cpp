@@ -1,10 +1,10 @@
-#include "framework/Graphics.h"
+#include "framework/paint/Graphics.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "framework/Picture.h"
+#include "framework/paint/Picture.h"
 #include "PixelHelpers.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The HTTP download against a real server on loopback: what each ending
 // reports, in which order, and what it leaves in the file.
-#include "framework/HTTPSocket.h"
+#include "framework/core/HTTPSocket.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/FolderItem.h"
-#include "framework/System.h"
-#include "framework/Thread.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/System.h"
+#include "framework/core/Thread.h"
 #include "tests/framework_gui/LoopbackHttpServer.h"
 
 namespace {

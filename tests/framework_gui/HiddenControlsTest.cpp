@@ -2,10 +2,10 @@
 // hidden and stepped again: what they report follows every change.
 #include <gtest/gtest.h>
 
-#include "framework/Label.h"
-#include "framework/ProgressBar.h"
-#include "framework/Thread.h"
-#include "framework/Window.h"
+#include "framework/widgets/Label.h"
+#include "framework/widgets/ProgressBar.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/Window.h"
 
 namespace {
 

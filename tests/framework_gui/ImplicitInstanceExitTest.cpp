@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "framework/Label.h"
-#include "framework/Window.h"
+#include "framework/widgets/Label.h"
+#include "framework/widgets/Window.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // stand-in on PATH that records what it was given and answers as told: a
 // refusal soon after the start is told to the caller, a success or an
 // application still running past the verdict time is not.
-#include "framework/Launcher.h"
+#include "framework/widgets/Launcher.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,9 +14,10 @@
 #include <sstream>
 #include <string>
 
-#include "framework/DialogScript.h"
-#include "framework/FolderItem.h"
-#include "framework/Thread.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/TestHooks.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
-#include "framework/MenuBar.h"
+#include "framework/widgets/MenuBar.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "framework/Application.h"
-#include "framework/TextArea.h"
-#include "framework/Timer.h"
-#include "framework/Window.h"
+#include "framework/core/Application.h"
+#include "framework/widgets/TextArea.h"
+#include "framework/core/Timer.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 
 namespace {
 

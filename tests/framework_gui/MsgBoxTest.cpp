@@ -1,13 +1,14 @@
 // Real message boxes, as the user gets them: titled with the program's name
 // and never so narrow that the window manager cuts that title.
-#include "framework/MsgBox.h"
+#include "framework/widgets/MsgBox.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "framework/Application.h"
-#include "framework/DialogScript.h"
+#include "framework/core/Application.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/widgets/TestHooks.h"
 
 namespace {
 

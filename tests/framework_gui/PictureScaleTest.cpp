@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/Color.h"
-#include "framework/CpuFeatures.h"
-#include "framework/Picture.h"
+#include "framework/paint/Color.h"
+#include "framework/core/CpuFeatures.h"
+#include "framework/paint/Picture.h"
 #include "PixelHelpers.h"
 
 namespace {

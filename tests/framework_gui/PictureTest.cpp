@@ -1,4 +1,4 @@
-#include "framework/Picture.h"
+#include "framework/paint/Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <iterator>
 #include <string>
 
-#include "framework/FolderItem.h"
-#include "framework/Graphics.h"
-#include "framework/Jpeg.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Jpeg.h"
 #include "PixelHelpers.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // Small helpers for reading drawn pixels back.
 #include <functional>
 
-#include "framework/Color.h"
-#include "framework/Picture.h"
+#include "framework/paint/Color.h"
+#include "framework/paint/Picture.h"
 
 namespace pixeltest {
 

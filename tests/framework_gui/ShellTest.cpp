@@ -1,7 +1,7 @@
 // Child processes over standard input and output: argument vectors taken
 // literally, output as events that never nest, the end of a child, and
 // stopping exactly the child we started.
-#include "framework/Shell.h"
+#include "framework/core/Shell.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/Thread.h"
+#include "framework/core/Thread.h"
 
 namespace {
 

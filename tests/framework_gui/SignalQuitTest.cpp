@@ -3,12 +3,12 @@
 
 #include <chrono>
 
-#include "framework/Application.h"
-#include "framework/DialogScript.h"
-#include "framework/MsgBox.h"
-#include "framework/Thread.h"
-#include "framework/Timer.h"
-#include "framework/Window.h"
+#include "framework/core/Application.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/widgets/MsgBox.h"
+#include "framework/core/Thread.h"
+#include "framework/core/Timer.h"
+#include "framework/widgets/Window.h"
 
 namespace {
 

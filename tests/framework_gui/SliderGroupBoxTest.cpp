@@ -4,11 +4,12 @@
 
 #include <vector>
 
-#include "framework/CheckBox.h"
-#include "framework/GroupBox.h"
-#include "framework/Slider.h"
-#include "framework/Thread.h"
-#include "framework/Window.h"
+#include "framework/widgets/CheckBox.h"
+#include "framework/widgets/GroupBox.h"
+#include "framework/widgets/Slider.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/Fonts.h"
-#include "framework/TextArea.h"
-#include "framework/Window.h"
+#include "framework/paint/Fonts.h"
+#include "framework/widgets/TextArea.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "framework/Thread.h"
+#include "framework/core/Thread.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/Application.h"
-#include "framework/DialogScript.h"
-#include "framework/MsgBox.h"
-#include "framework/Timer.h"
+#include "framework/core/Application.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/widgets/MsgBox.h"
+#include "framework/core/Timer.h"
+#include "framework/core/TestHooks.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "framework/Timer.h"
+#include "framework/core/Timer.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "framework/Thread.h"
+#include "framework/core/Thread.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <set>
 #include <string>
 
-#include "framework/Exceptions.h"
-#include "framework/FolderItem.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/FolderItem.h"
 #include "library/Module1.h"
 #include "library/PhotoDatabaseReader.h"
 #include "library/PhotoPath.h"

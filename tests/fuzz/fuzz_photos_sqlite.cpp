@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/FolderItem.h"
+#include "framework/core/FolderItem.h"
 #include "library/Module1.h"
 #include "library/ProgressSink.h"
 #include "library/SQLPhotoLibraryReader.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <variant>
 
-#include "framework/FolderItem.h"
+#include "framework/core/FolderItem.h"
 #include "library/plistBase64dataEntry.h"
 #include "library/xmlDictionary.h"
 #include "library/xmlModule.h"

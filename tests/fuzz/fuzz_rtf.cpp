@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/BinaryStream.h"
-#include "framework/FolderItem.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/core/FolderItem.h"
 #include "rtf/RtfFont.h"
 #include "rtf/RtfParser.h"
 #include "tests/fixtures/IpodLibrary.h"

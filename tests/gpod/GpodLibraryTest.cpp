@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "export/CopyRun.h"
-#include "framework/FolderItem.h"
-#include "framework/Jpeg.h"
-#include "framework/MemoryBlock.h"
-#include "framework/Picture.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Jpeg.h"
+#include "framework/core/MemoryBlock.h"
+#include "framework/paint/Picture.h"
 #include "imaging/Module1Decoders.h"
 #include "imaging/StoredFormatTable.h"
 #include "library/Module1.h"

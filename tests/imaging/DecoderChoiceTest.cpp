@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "framework/Jpeg.h"
-#include "framework/MemoryBlock.h"
-#include "framework/Picture.h"
+#include "framework/paint/Jpeg.h"
+#include "framework/core/MemoryBlock.h"
+#include "framework/paint/Picture.h"
 #include "imaging/Module1Decoders.h"
 
 using Module1::TVLayout;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/CpuFeatures.h"
-#include "framework/MemoryBlock.h"
-#include "framework/Picture.h"
+#include "framework/core/CpuFeatures.h"
+#include "framework/core/MemoryBlock.h"
+#include "framework/paint/Picture.h"
 #include "imaging/Module1Decoders.h"
 
 namespace {

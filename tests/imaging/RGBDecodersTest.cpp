@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/MemoryBlock.h"
-#include "framework/Picture.h"
+#include "framework/core/MemoryBlock.h"
+#include "framework/paint/Picture.h"
 #include "imaging/Module1Decoders.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/MemoryBlock.h"
-#include "framework/Picture.h"
+#include "framework/core/MemoryBlock.h"
+#include "framework/paint/Picture.h"
 #include "imaging/Module1Decoders.h"
 
 namespace {

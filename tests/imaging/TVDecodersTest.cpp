@@ -11,11 +11,11 @@
 #include <functional>
 #include <string>
 
-#include "framework/Color.h"
-#include "framework/Jpeg.h"
-#include "framework/MemoryBlock.h"
-#include "framework/Picture.h"
-#include "framework/Thread.h"
+#include "framework/paint/Color.h"
+#include "framework/paint/Jpeg.h"
+#include "framework/core/MemoryBlock.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/Thread.h"
 #include "imaging/Module1Decoders.h"
 
 namespace {

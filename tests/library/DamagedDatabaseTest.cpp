@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "LoaderTestSupport.h"
-#include "framework/Exceptions.h"
+#include "framework/core/Exceptions.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "LoaderTestSupport.h"
-#include "framework/FolderItem.h"
-#include "framework/System.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/System.h"
+#include "framework/core/TestHooks.h"
 #include "library/Module1.h"
 #include "library/SQLPhotoLibraryReader.h"
 #include "tests/fixtures/PhotosSqliteWriter.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "LoaderTestSupport.h"
-#include "framework/System.h"
+#include "framework/core/System.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/FolderItem.h"
-#include "framework/Picture.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Picture.h"
 #include "library/DeviceFileSource.h"
 #include "library/Module1.h"
 #include "library/PhotoDatabaseReader.h"

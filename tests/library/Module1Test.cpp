@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "framework/Graphics.h"
-#include "framework/Picture.h"
-#include "framework/Thread.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/Thread.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "LoaderTestSupport.h"
-#include "framework/Application.h"
+#include "framework/core/Application.h"
 #include "imaging/StoredFormatTable.h"
 #include "imaging/Module1Decoders.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/FolderItem.h"
+#include "framework/core/FolderItem.h"
 #include "library/plistBase64dataEntry.h"
 #include "library/xmlDictionary.h"
 #include "library/xmlModule.h"

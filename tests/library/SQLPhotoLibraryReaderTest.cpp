@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "LoaderTestSupport.h"
-#include "framework/FolderItem.h"
+#include "framework/core/FolderItem.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "library/SQLPhotoLibraryReader.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "framework/BinaryStream.h"
-#include "framework/FolderItem.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/core/FolderItem.h"
 
 class ByteFile {
  public:

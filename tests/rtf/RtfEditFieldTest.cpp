@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/TextArea.h"
-#include "framework/Window.h"
+#include "framework/widgets/TextArea.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 #include "rtf/RtfState.h"
 
 namespace {

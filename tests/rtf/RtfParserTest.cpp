@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/BinaryStream.h"
-#include "framework/FolderItem.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/core/FolderItem.h"
 #include "tests/rtf/ByteFile.h"
 #include "tests/rtf/CheckedTarget.h"
 #include "tests/rtf/InstalledFonts.h"

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/BinaryStream.h"
-#include "framework/FolderItem.h"
-#include "framework/TextEncoding.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/TextEncoding.h"
 #include "tests/rtf/ByteFile.h"
 #include "rtf/RtfScanner.h"
 #include "rtf/RtfState.h"

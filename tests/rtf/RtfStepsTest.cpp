@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/BinaryStream.h"
-#include "framework/FolderItem.h"
+#include "framework/core/BinaryStream.h"
+#include "framework/core/FolderItem.h"
 #include "rtf/RtfParser.h"
 #include "rtf/RtfState.h"
 #include "rtf/RtfTarget.h"

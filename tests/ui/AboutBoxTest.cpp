@@ -8,12 +8,13 @@
 #include <string>
 
 #include "app/App.h"
-#include "framework/DialogScript.h"
-#include "framework/FolderItem.h"
-#include "framework/Label.h"
-#include "framework/Picture.h"
-#include "framework/Thread.h"
-#include "framework/Window.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/core/FolderItem.h"
+#include "framework/widgets/Label.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 #include "library/Module1.h"
 
 namespace {

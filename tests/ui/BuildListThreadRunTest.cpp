@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "device/iPodSearch.h"
-#include "framework/DialogScript.h"
-#include "framework/Exceptions.h"
-#include "framework/Picture.h"
-#include "framework/Thread.h"
-#include "framework/Timer.h"
-#include "framework/Window.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/core/Exceptions.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/Thread.h"
+#include "framework/core/Timer.h"
+#include "framework/widgets/Window.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "library/PhotoDatabaseReader.h"

@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "device/iPhoneShell.h"
-#include "framework/Application.h"
-#include "framework/DialogScript.h"
-#include "framework/FolderItem.h"
-#include "framework/Thread.h"
-#include "framework/Window.h"
+#include "framework/core/Application.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "library/PhotoPath.h"

@@ -9,11 +9,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/FolderItem.h"
-#include "framework/Graphics.h"
-#include "framework/Picture.h"
-#include "framework/Thread.h"
-#include "framework/Window.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 #include "tests/ui/ScopedEnv.h"
 #include "ui/PictureResources.h"
 

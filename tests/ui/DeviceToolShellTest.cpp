@@ -17,9 +17,9 @@
 
 #include "device/DeviceWindows.h"
 #include "device/iPhoneConShell.h"
-#include "framework/DialogScript.h"
-#include "framework/FolderItem.h"
-#include "framework/Thread.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Thread.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
@@ -54,6 +54,9 @@ class RecordingWindows : public DeviceWindows {
   void ShowPairingFailure(PairingProblem) override { ++pairingNotices; }
   void CloseNoDeviceWindow() override {}
   void EraseInterface() override { ++erased; }
+  std::vector<std::string> messages;  // each message box, with its text
+  void ShowMessage(const std::string& m) override { messages.push_back(m); }
+  bool AskYesNo(const std::string&, bool) override { return false; }
 };
 
 // The file-transfer shell with the tool played by the test: the lines it
@@ -328,16 +331,16 @@ TEST_F(DeviceToolShellTest, PhotoDatabaseThatCannotBeCopiedIsReportedOnceUntilOn
   EXPECT_FALSE(tool.databaseRequestedPhoto);
   EXPECT_FALSE(tool.isConnectediPhone);  // stopped
   round(allFail);
-  ASSERT_EQ(DialogScript::Messages().size(), 1u);
+  ASSERT_EQ(windows_.messages.size(), 1u);
   // It says what the tools can read, and how to read a later device.
-  EXPECT_EQ(DialogScript::Messages()[0], iPhoneShell::kPhotoDatabaseNotCopied("iPhone"));
-  EXPECT_EQ(DialogScript::Messages()[0].rfind("The Photo Database could not be copied from the iPhone. ", 0), 0u);
-  EXPECT_NE(DialogScript::Messages()[0].find("useOldiPhoneInterface"), std::string::npos);
+  EXPECT_EQ(windows_.messages[0], iPhoneShell::kPhotoDatabaseNotCopied("iPhone"));
+  EXPECT_EQ(windows_.messages[0].rfind("The Photo Database could not be copied from the iPhone. ", 0), 0u);
+  EXPECT_NE(windows_.messages[0].find("useOldiPhoneInterface"), std::string::npos);
   round(iPhoneShell::kPhotoDatabaseRetries);  // the last try works
   EXPECT_TRUE(Module1::MobileDeviceFound);
-  EXPECT_EQ(DialogScript::Messages().size(), 1u);
+  EXPECT_EQ(windows_.messages.size(), 1u);
   round(allFail);
-  EXPECT_EQ(DialogScript::Messages().size(), 2u);
+  EXPECT_EQ(windows_.messages.size(), 2u);
 }
 
 TEST_F(DeviceToolShellTest, FixedCopiesAreDeletedBeforeTheirRequestEvenWhenNothingIsSent) {
@@ -421,8 +424,8 @@ TEST_F(DeviceToolShellTest, PreferencesUploadSendsTheWholeFileAndTellsAFailure) 
     const std::vector<std::string> expected =
         c.failed ? std::vector<std::string>{"Error\r\riPod/iTunes Preferences could not be succesfully updated."}
                  : std::vector<std::string>{};
-    EXPECT_EQ(DialogScript::Messages(), expected);
-    DialogScript::Clear();
+    EXPECT_EQ(windows_.messages, expected);
+    windows_.messages.clear();
   }
 }
 
@@ -626,7 +629,7 @@ TEST_F(DeviceToolShellTest, AToolThatNeverAnswersIsStartedAgainThenTheUserIsTold
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DialogScript::Clear();
+    windows_.messages.clear();
     PutTool("MDShell_kvp", c.script);
     PlayedTool tool;
     tool.startsTools = tool.toProcess = true;
@@ -634,11 +637,11 @@ TEST_F(DeviceToolShellTest, AToolThatNeverAnswersIsStartedAgainThenTheUserIsTold
     tool.SetTimeLimit(150, int64_t{1} << 40);
     tool.ConnectiPhone();
     ASSERT_TRUE(tool.IsRunning());
-    ASSERT_TRUE(PumpUntil([&] { return !DialogScript::Messages().empty(); }, 8000)) << windows_.log;
+    ASSERT_TRUE(PumpUntil([&] { return !windows_.messages.empty(); }, 8000)) << windows_.log;
     fw::Thread::Sleep(200);
     EXPECT_EQ(tool.connects, iPhoneShell::kToolStarts);
-    ASSERT_EQ(DialogScript::Messages().size(), 1u);
-    EXPECT_NE(DialogScript::Messages()[0].find("MDShell_kvp did not answer"), std::string::npos);
+    ASSERT_EQ(windows_.messages.size(), 1u);
+    EXPECT_NE(windows_.messages[0].find("MDShell_kvp did not answer"), std::string::npos);
     EXPECT_FALSE(tool.IsRunning());
     EXPECT_TRUE(tool.connectInProgress);
     EXPECT_FALSE(tool.callbackRegistered);
@@ -726,8 +729,8 @@ TEST_F(DeviceToolShellTest, AMissingToolIsReportedOnceAndNotRetried) {
   EXPECT_FALSE(tool.IsRunning());
   tool.ConnectiPhone();
   fw::Thread::Sleep(5);
-  ASSERT_EQ(DialogScript::Messages().size(), 1u);
-  EXPECT_NE(DialogScript::Messages()[0].find("MDShell_kvp"), std::string::npos);
+  ASSERT_EQ(windows_.messages.size(), 1u);
+  EXPECT_NE(windows_.messages[0].find("MDShell_kvp"), std::string::npos);
   size_t told = 0;
   for (size_t at = windows_.log.find("MDShell_kvp"); at != std::string::npos; at = windows_.log.find("MDShell_kvp", at + 1))
     ++told;

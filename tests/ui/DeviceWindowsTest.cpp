@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "device/DeviceWindows.h"
-#include "framework/DialogScript.h"
-#include "framework/FolderItem.h"
-#include "framework/Picture.h"
-#include "framework/Thread.h"
-#include "framework/Timer.h"
-#include "framework/Window.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/Thread.h"
+#include "framework/core/Timer.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "tests/ui/ScopedEnv.h"
@@ -493,6 +494,43 @@ TEST_F(DeviceWindowsTest, WithoutTheirWindowsCloseAndEraseOpenNone) {
   EXPECT_FALSE(NoiPodFoundWindow::Exists());
   EXPECT_FALSE(MainWindow::Exists());
   EXPECT_EQ(fw::Window::WindowCount(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The device layer's boxes: a message box with its text, and a Yes/No
+// question whose Return button is the one the caller names.
+TEST_F(DeviceWindowsTest, TheDeviceLayersBoxesAreAMessageAndAYesNoQuestion) {
+  using fw::testing::DialogScript;
+  windows->ShowMessage("NilObject in FindiPod_Mac");
+  ASSERT_EQ(DialogScript::Shown().size(), 1u);
+  EXPECT_EQ(DialogScript::Shown()[0].kind, "msgbox");
+  EXPECT_EQ(DialogScript::Shown()[0].message, "NilObject in FindiPod_Mac");
+
+  struct Case {
+    const char* what;
+    bool noIsDefault;
+    int answer;  // the button chosen; -1 presses Return
+    bool yes;
+  };
+  const Case cases[] = {
+      {"Yes chosen", true, 0, true},
+      {"No chosen", false, 1, false},
+      {"Return with No the default", true, -1, false},
+      {"Return with Yes the default", false, -1, true},
+  };
+  for (const Case& c : cases) {
+    DialogScript::Clear();
+    if (c.answer >= 0) DialogScript::PushAnswer(c.answer);
+    EXPECT_EQ(windows->AskYesNo("Turn on Enable Disk Use\r\rPressing Yes will turn it on.", c.noIsDefault), c.yes)
+        << c.what;
+    ASSERT_EQ(DialogScript::Shown().size(), 1u) << c.what;
+    EXPECT_EQ(DialogScript::Shown()[0].kind, "dialog") << c.what;
+    EXPECT_EQ(DialogScript::Shown()[0].message, "Turn on Enable Disk Use\r\rPressing Yes will turn it on.") << c.what;
+    EXPECT_EQ(DialogScript::Shown()[0].buttons, (std::vector<std::string>{"Yes", "No"})) << c.what;
+  }
 }
 
 }  // namespace

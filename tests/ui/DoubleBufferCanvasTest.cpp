@@ -7,10 +7,10 @@
 
 #include <memory>
 
-#include "framework/Graphics.h"
-#include "framework/Picture.h"
-#include "framework/Thread.h"
-#include "framework/Window.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/Window.h"
 
 namespace {
 

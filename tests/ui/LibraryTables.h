@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/Color.h"
-#include "framework/Graphics.h"
-#include "framework/Picture.h"
-#include "framework/DialogScript.h"
+#include "framework/paint/Color.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Picture.h"
+#include "framework/widgets/DialogScript.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 

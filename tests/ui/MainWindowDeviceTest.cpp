@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "device/iPodSearch.h"
-#include "framework/DialogScript.h"
-#include "framework/FolderItem.h"
-#include "framework/Thread.h"
-#include "framework/Timer.h"
-#include "framework/Window.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Thread.h"
+#include "framework/core/Timer.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"

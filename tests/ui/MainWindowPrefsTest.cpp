@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/App.h"
-#include "framework/DialogScript.h"
-#include "framework/FolderItem.h"
-#include "framework/ScreenArea.h"
-#include "framework/Window.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/ScreenArea.h"
+#include "framework/widgets/Window.h"
 #include "library/Module1.h"
 #include "ui/MainWindow.h"
 

@@ -8,13 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "framework/Color.h"
-#include "framework/FolderItem.h"
-#include "framework/Picture.h"
-#include "framework/RGBSurface.h"
-#include "framework/Thread.h"
-#include "framework/Timer.h"
-#include "framework/Window.h"
+#include "framework/paint/Color.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Picture.h"
+#include "framework/paint/RGBSurface.h"
+#include "framework/core/Thread.h"
+#include "framework/core/Timer.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 #include "library/Module1.h"
 #include "library/PhotoPath.h"
 #include "tests/fixtures/DemoLibrary.h"

@@ -11,14 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include "framework/Color.h"
-#include "framework/DialogScript.h"
-#include "framework/Graphics.h"
-#include "framework/Picture.h"
-#include "framework/RGBSurface.h"
-#include "framework/Thread.h"
-#include "framework/Timer.h"
-#include "framework/Window.h"
+#include "framework/paint/Color.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/paint/Graphics.h"
+#include "framework/paint/Picture.h"
+#include "framework/paint/RGBSurface.h"
+#include "framework/core/Thread.h"
+#include "framework/core/Timer.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "tests/ui/LibraryTables.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/Thread.h"
+#include "framework/core/Thread.h"
 #include "library/Module1.h"
 #include "tests/common/FnThread.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/Picture.h"
+#include "framework/paint/Picture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/Thread.h"
+#include "framework/core/Thread.h"
 #include "library/Module1.h"
 
 namespace {

@@ -9,12 +9,13 @@
 #include <filesystem>
 #include <string>
 
-#include "framework/Color.h"
-#include "framework/FolderItem.h"
-#include "framework/Picture.h"
-#include "framework/RGBSurface.h"
-#include "framework/Thread.h"
-#include "framework/Window.h"
+#include "framework/paint/Color.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Picture.h"
+#include "framework/paint/RGBSurface.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 
 inline ::testing::AssertionResult LooksAsAfterFullRepaint(fw::Window& w, const std::string& name) {
   // Repaints asked for with update() land first, as on screen.

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/DialogScript.h"
-#include "framework/Thread.h"
-#include "framework/Timer.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/core/Thread.h"
+#include "framework/core/Timer.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "library/SQLPhotoLibraryReader.h"

@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "framework/DialogScript.h"
-#include "framework/FolderItem.h"
-#include "framework/Thread.h"
-#include "framework/Timer.h"
-#include "framework/Window.h"
+#include "framework/widgets/DialogScript.h"
+#include "framework/core/FolderItem.h"
+#include "framework/core/Thread.h"
+#include "framework/core/Timer.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 #include "device/iPodSearch.h"
 #include "library/Module1.h"
-#include "rtf/TroubleshootingWindow.h"
+#include "ui/TroubleshootingWindow.h"
 #include "tests/fixtures/DemoLibrary.h"
 #include "tests/fixtures/IpodLibrary.h"
 #include "tests/ui/RepaintCheck.h"

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/FolderItem.h"
-#include "framework/Picture.h"
-#include "framework/Thread.h"
-#include "framework/Window.h"
+#include "framework/core/FolderItem.h"
+#include "framework/paint/Picture.h"
+#include "framework/core/Thread.h"
+#include "framework/widgets/Window.h"
+#include "framework/widgets/TestHooks.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
