@@ -580,10 +580,11 @@ TEST_F(DeviceToolShellTest, ARequestEndsAtSilenceOrAtItsWholeTimeWhateverTheTool
   Handshake(tool);
   // 60 ms of silence; the Photo Database's 32 MiB make a whole time of about 400 ms.
   tool.SetTimeLimit(60, int64_t{33554432} * 1000 / 340);
+  // The whole time counts from the request, so the clock starts before it.
+  const auto start = Clock::now();
   tool.GetPhotoDatabase();
   tool.getfile("/Photos/a.jpg", fw::FolderItem(Temp("a")), 1000);
   ASSERT_TRUE(tool.waitingForFile);
-  const auto start = Clock::now();
   // A dot every 20 ms keeps the silence away, not the whole limit.
   for (int i = 0; i < 10; ++i) {
     fw::Thread::Sleep(20);
