@@ -68,8 +68,7 @@ inline void ResetDeviceState() {
   Module1::ResetToStartValues();
   Module1::aAvailableiPodPaths.Redim(-1);
   Module1::currentiPodPath.clear();
-  MobileDevice::connected = MobileDevice::databaseReady = MobileDevice::PhotoLibraryIsSQL = false;
-  MobileDevice::copyRefused.clear();
+  MobileDevice::state = MobileDeviceState();
   fw::testing::DialogScript::Clear();
 }
 
