@@ -7,8 +7,8 @@
 // the AFC file service, and the copy of the device's library files into the
 // temporary folder, after which the device search lists the device.
 //
-// Its state that the loader reads lives with the shared library state
-// (library/MobileDeviceState.h); the rest is here.
+// Its state, what the loader reads of it included, is one object below it
+// (library/MobileDeviceState.h), under the names it has always had here.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,16 +26,6 @@ namespace MobileDevice {
 inline constexpr int32_t bufferSize = 524288;
 // The largest slice getBuffer reads.
 inline constexpr int64_t kSliceLimit = 64 << 20;
-
-// Facts of the last file information read (reset before each read).
-inline double currFileBlocks = 0;
-inline double currFileSize = 0;
-inline std::string currFileType;
-// The device information.
-inline std::string ModelName;
-inline uint64_t FSTotalBytes = 0;
-inline uint64_t FSFreeBytes = 0;
-inline uint32_t FSBlockSize = 0;
 
 // The current device (nil for none) and its identity, copied from the
 // library ("" for none). A device whose connection failed is current too.

@@ -8,11 +8,11 @@ int64_t LibraryMemory::BytesFor(int64_t photos, bool thumbnails) {
   return photos * (kRowBytes + (thumbnails ? kThumbnailBytes : 0));
 }
 
-bool LibraryMemory::Fits(int64_t photos, std::string& why) {
+bool LibraryMemory::Fits(int64_t photos, std::string& why, const LibraryTables& replaced) {
   const int64_t available = fw::System::AvailableMemory();
   if (available < 0) return true;  // nothing to tell by
   // The library shown now is let go before this one is built.
-  const int64_t free = available + BytesFor(Module1::aImageName.Count(), Module1::loadThumbnails);
+  const int64_t free = available + BytesFor(replaced.aImageName.Count(), Module1::loadThumbnails);
   const int64_t needed = BytesFor(photos, Module1::loadThumbnails);
   if (needed <= free) return true;
   why = kTooLarge(photos, needed, free, Module1::loadThumbnails);

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "library/LibraryTables.h"
+#include "library/Module1.h"
+
 class LibraryMemory {
  public:
   // Measured per photo of a loaded library (150,000 iPod photos peak at
@@ -16,8 +19,8 @@ class LibraryMemory {
   // The memory a library of photos takes, with or without its thumbnails.
   static int64_t BytesFor(int64_t photos, bool thumbnails);
   // Whether a library of photos fits in the memory the machine has free now
-  // (the library it replaces counted as free); otherwise why, for the user.
-  static bool Fits(int64_t photos, std::string& why);
+  // (the library it replaces in replaced counted as free); otherwise why, for the user.
+  static bool Fits(int64_t photos, std::string& why, const LibraryTables& replaced = Module1::tables);
 
   static std::string kTooLarge(int64_t photos, int64_t needed, int64_t free, bool thumbnails);
 };

@@ -1,85 +1,10 @@
 #include "library/Module1.h"
 
+#include "framework/core/System.h"
 #include "framework/paint/Graphics.h"
 #include "framework/paint/Picture.h"
-#include "framework/core/System.h"
-#include "framework/core/Thread.h"
 
 namespace Module1 {
-
-void DimensionImageArrays(int32_t n) {
-  aImageInfo.Redim(-1, -1);
-  aThumbInfo.Redim(-1, -1);
-  aThumbOffsetHigh.Redim(-1);
-  aThumbnails.Redim(-1);
-  aFullResInfo.Redim(-1, -1);
-  aFullScrInfo.Redim(-1, -1);
-  aImageName.Redim(-1);
-  aVideoInfo.Redim(-1, -1);
-  aFullResFile.Redim(-1);
-  aVideoFile.Redim(-1);
-  aFullScrFile.Redim(-1);
-  aThumbFile.Redim(-1);
-  aImageAddAttributesID.Redim(-1);
-
-  aImageInfo.Redim(n, 5);
-  aThumbInfo.Redim(n, 6);
-  aThumbOffsetHigh.Redim(n);
-  aThumbnails.Redim(n);
-  aFullResInfo.Redim(n, 6);
-  aFullScrInfo.Redim(n, 6);
-  aImageName.Redim(n);
-  aVideoInfo.Redim(n, 6);
-  aFullResFile.Redim(n);
-  aVideoFile.Redim(n);
-  aFullScrFile.Redim(n);
-  aThumbFile.Redim(n);
-  aImageAddAttributesID.Redim(n);
-
-  dImageUUID = std::make_shared<Dictionary>();
-}
-
-void DimensionAlbumArrays(int32_t lastAlbum, int32_t lastPosition) {
-  aAlbumImages.Redim(-1, -1);
-  aAlbumNames.Redim(-1);
-  aAlbumInfo.Redim(-1);
-  isSelected.Redim(-1, -1);
-  aAlbumSelected.Redim(-1);
-  aAlbumUUID.Redim(-1);
-
-  aAlbumImages.Redim(lastAlbum, lastPosition);
-  isSelected.Redim(lastAlbum, lastPosition);
-  aAlbumNames.Redim(lastAlbum);
-  aAlbumInfo.Redim(lastAlbum);
-  aAlbumSelected.Redim(lastAlbum);
-  aAlbumUUID.Redim(lastAlbum);
-}
-
-int32_t DecodeAlbumEntryID(int32_t id) {
-  // Bounds are read afresh every step: another thread may discard the table
-  // while this one yields.
-  for (int64_t i = 0; i <= aImageInfo.UBound(1); ++i) {
-    if (static_cast<int32_t>(aImageInfo(i, 0)) == id) return static_cast<int32_t>(i);
-    fw::Thread::YieldPoint();
-  }
-  return 0;
-}
-
-int32_t numSelectedImages() {
-  // Every bound is read again after each yield: the loader may discard the
-  // album table (its clean-up keeps totalAlbums) while this one waits.
-  int32_t count = 0;
-  for (int32_t a = 0; a < totalAlbums; ++a) {
-    if (a <= aAlbumSelected.UBound() && aAlbumSelected(a) > 0) {
-      for (int32_t p = 0; a <= aAlbumInfo.UBound() && p < aAlbumInfo(a); ++p) {
-        if (a <= isSelected.UBound(1) && p <= isSelected.UBound(2) && isSelected(a, p)) ++count;
-        fw::Thread::YieldPoint();
-      }
-    }
-    fw::Thread::YieldPoint();
-  }
-  return count;
-}
 
 void SetupWindowProps(fw::Window&) {}
 void UpdateWindowColor() {}
@@ -112,11 +37,7 @@ std::string kApplicationName(const std::string& language) {
 }
 
 void ResetToStartValues() {
-  totalImages = 0;
-  DimensionImageArrays(-1);
-  dImageUUID.reset();
-  totalAlbums = 0;
-  DimensionAlbumArrays(-1, -1);
+  tables = LibraryTables();
   currentAlbum = currentAlbumPosition = currentPreview = 0;
   currentPage = totalPages = maxThumbsPage = 0;
   previewPic.reset();

@@ -1,5 +1,6 @@
 #pragma once
-// Shared photo-library state: the photo and album tables, view and device
+// Shared photo-library state: the program's photo and album tables (a
+// LibraryTables, its members under their own names here), view and device
 // state, the loader flags and the user settings. Plain globals, read and
 // written by the windows and the cooperative threads without locks.
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "framework/core/Object.h"
 
 #include "framework/paint/Color.h"
+#include "library/LibraryTables.h"
 
 namespace fw {
 class Graphics;
@@ -22,40 +24,32 @@ class iPhoneConShell;
 
 namespace Module1 {
 
-// --- Photo table (photo 0 .. totalImages - 1) -------------------------------
-inline int32_t totalImages = 0;
-// Columns: 0 id, 1 rating, 2 original date, 3 digitized date (seconds since
-// 1904), 4 a further record field, 5 child count.
-inline fw::Array2D<uint32_t> aImageInfo;
-inline fw::Array<std::string> aImageName;
-inline fw::Array<fw::Ref<fw::Picture>> aThumbnails;
-// Image-variant records: 0 format id, 1 byte offset, 2 byte size,
-// 3 vertical padding, 4 horizontal padding, 5 height, 6 width.
-inline fw::Array2D<int32_t> aThumbInfo;
-// The high 32 bits of a thumbnail's byte offset, beside column 1 of
-// aThumbInfo, which holds the low 32: an iOS library's one thumbnail file
-// passes 4 GiB at its 148,986th slot. 0 for an iPod's, whose offsets are 32-bit.
-inline fw::Array<int32_t> aThumbOffsetHigh;
-inline fw::Array<std::string> aThumbFile;
-inline fw::Array2D<int32_t> aFullScrInfo;
-inline fw::Array<std::string> aFullScrFile;
-inline fw::Array2D<int32_t> aVideoInfo;
-inline fw::Array<std::string> aVideoFile;
-inline fw::Array2D<int32_t> aFullResInfo;
-inline fw::Array<std::string> aFullResFile;
-inline fw::Array<int32_t> aImageAddAttributesID;
-// iOS asset identifier to photo number; nil until the first DimensionImageArrays.
-using Dictionary = std::unordered_map<std::string, int32_t>;
-inline fw::Ref<Dictionary> dImageUUID;
-
-// --- Album table (album 0 .. totalAlbums - 1; album 0 is the whole library) --
-inline int32_t totalAlbums = 0;
-inline fw::Array<std::string> aAlbumNames;
-inline fw::Array<int32_t> aAlbumInfo;          // photo count
-inline fw::Array2D<int32_t> aAlbumImages;      // (album, position) photo number
-inline fw::Array<std::string> aAlbumUUID;
-inline fw::Array2D<bool> isSelected;           // (album, position) checked for copying
-inline fw::Array<int32_t> aAlbumSelected;      // 0 none, 1 all, 2 some
+// --- Photo and album tables ------------------------------------------------------
+// The program's own tables; the names below are its members.
+inline LibraryTables tables;
+using Dictionary = LibraryTables::Dictionary;
+inline int32_t& totalImages = tables.totalImages;
+inline fw::Array2D<uint32_t>& aImageInfo = tables.aImageInfo;
+inline fw::Array<std::string>& aImageName = tables.aImageName;
+inline fw::Array<fw::Ref<fw::Picture>>& aThumbnails = tables.aThumbnails;
+inline fw::Array2D<int32_t>& aThumbInfo = tables.aThumbInfo;
+inline fw::Array<int32_t>& aThumbOffsetHigh = tables.aThumbOffsetHigh;
+inline fw::Array<std::string>& aThumbFile = tables.aThumbFile;
+inline fw::Array2D<int32_t>& aFullScrInfo = tables.aFullScrInfo;
+inline fw::Array<std::string>& aFullScrFile = tables.aFullScrFile;
+inline fw::Array2D<int32_t>& aVideoInfo = tables.aVideoInfo;
+inline fw::Array<std::string>& aVideoFile = tables.aVideoFile;
+inline fw::Array2D<int32_t>& aFullResInfo = tables.aFullResInfo;
+inline fw::Array<std::string>& aFullResFile = tables.aFullResFile;
+inline fw::Array<int32_t>& aImageAddAttributesID = tables.aImageAddAttributesID;
+inline fw::Ref<Dictionary>& dImageUUID = tables.dImageUUID;
+inline int32_t& totalAlbums = tables.totalAlbums;
+inline fw::Array<std::string>& aAlbumNames = tables.aAlbumNames;
+inline fw::Array<int32_t>& aAlbumInfo = tables.aAlbumInfo;
+inline fw::Array2D<int32_t>& aAlbumImages = tables.aAlbumImages;
+inline fw::Array<std::string>& aAlbumUUID = tables.aAlbumUUID;
+inline fw::Array2D<bool>& isSelected = tables.isSelected;
+inline fw::Array<int32_t>& aAlbumSelected = tables.aAlbumSelected;
 
 // --- View state ---------------------------------------------------------------
 inline int32_t currentAlbum = 0;
@@ -125,14 +119,13 @@ inline bool overrideiPhotoNames = false;
 inline bool useDigiDate = false;
 
 // --- Operations ---------------------------------------------------------------------
-// Discards the photo table and sizes it for photos 0..n (n = -1 empties it).
-void DimensionImageArrays(int32_t n);
-// Discards the album table and sizes it for albums 0..lastAlbum, positions 0..lastPosition.
-void DimensionAlbumArrays(int32_t lastAlbum, int32_t lastPosition);
-// Lowest photo number whose id (column 0 of aImageInfo) is id; 0 when none.
-int32_t DecodeAlbumEntryID(int32_t id);
-// Photos checked for copying, counted once per album they are checked in.
-int32_t numSelectedImages();
+// The program's tables' own operations (see LibraryTables).
+inline void DimensionImageArrays(int32_t n) { tables.DimensionImageArrays(n); }
+inline void DimensionAlbumArrays(int32_t lastAlbum, int32_t lastPosition) {
+  tables.DimensionAlbumArrays(lastAlbum, lastPosition);
+}
+inline int32_t DecodeAlbumEntryID(int32_t id) { return tables.DecodeAlbumEntryID(id); }
+inline int32_t numSelectedImages() { return tables.numSelectedImages(); }
 
 // Hooks for window handling that this platform does not need.
 void SetupWindowProps(fw::Window& w);

@@ -224,8 +224,8 @@ void TakeRecord(fw::Array2D<int32_t>& rows, int32_t a, const RecordCursor& versi
 
 }  // namespace
 
-PhotoDatabaseReader::PhotoDatabaseReader(ProgressSink& sink, const StoredFormatTable& formats)
-    : sink_(sink), formats_(formats) {}
+PhotoDatabaseReader::PhotoDatabaseReader(ProgressSink& sink, const StoredFormatTable& formats, LibraryTables& tables)
+    : sink_(sink), formats_(formats), tables_(tables) {}
 
 void PhotoDatabaseReader::MakeSplitters() {
   sections_ = fw::SplitMBS();
@@ -315,31 +315,31 @@ bool PhotoDatabaseReader::ReadImageRecordView(std::string_view bytes) {
   int64_t present = 0;
   bool split = images_.SplitInPlace(section.Bytes(), "mhii");
   if (split) present = std::max<int64_t>(0, images_.Count() - 1);
-  Module1::totalImages = counted < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(counted, present));
+  tables_.totalImages = counted < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(counted, present));
 
-  if (Module1::totalImages == 0 && counted >= 0) {
+  if (tables_.totalImages == 0 && counted >= 0) {
     sink_.Message(kNoImagesInLibrary());
     Module1::CancelList = true;
   }
 
-  sink_.SetMaximum(Module1::totalImages);
+  sink_.SetMaximum(tables_.totalImages);
   sink_.SetStage("Reading Images...");
   sink_.SetPart("Part 1 of 3");
 
-  if (Module1::totalImages < 1) {
+  if (tables_.totalImages < 1) {
     Release();
     return false;
   }
   // A library the machine cannot hold is refused before its tables are made.
-  if (std::string why; !LibraryMemory::Fits(Module1::totalImages, why)) {
+  if (std::string why; !LibraryMemory::Fits(tables_.totalImages, why, tables_)) {
     sink_.Message(why);
     Module1::CancelList = true;
     Release();
     return false;
   }
-  Module1::DimensionImageArrays(Module1::totalImages - 1);
+  tables_.DimensionImageArrays(tables_.totalImages - 1);
 
-  const std::string total = std::to_string(Module1::totalImages);
+  const std::string total = std::to_string(tables_.totalImages);
   for (int64_t a = 0; a <= images_.Count() - 2; ++a) {
     sink_.Step(static_cast<int>(a + 1));
     if (a % 100 == 0) sink_.SetStage("Reading Images...   " + std::to_string(a + 1) + " of " + total);
@@ -358,8 +358,8 @@ void PhotoDatabaseReader::ReadImageRecord(int32_t a, const RecordCursor& piece) 
                                piece.UInt32(InPiece(mhii::kDigitizedDate)),
                                piece.UInt32(InPiece(mhii::kSourceSize)),
                                static_cast<uint32_t>(children)};
-  WriteRow(Module1::aImageInfo, a, columns);
-  Module1::aImageName(a) = FiveDigits(columns[0]);
+  WriteRow(tables_.aImageInfo, a, columns);
+  tables_.aImageName(a) = FiveDigits(columns[0]);
 
   int64_t s = 0;
   for (int32_t c = 1; c <= children; ++c) {
@@ -380,7 +380,7 @@ void PhotoDatabaseReader::ReadImageRecord(int32_t a, const RecordCursor& piece) 
             std::string_view text;
             if (BodyText(piece.Sub(s + h, t - h), text)) {
               if (EndsWithJpg(text)) text.remove_suffix(4);
-              Module1::aImageName(a).assign(text);
+              tables_.aImageName(a).assign(text);
             }
           }
           break;
@@ -401,22 +401,22 @@ void PhotoDatabaseReader::ReadImageRecord(int32_t a, const RecordCursor& piece) 
 
 namespace {
 
-fw::Array2D<int32_t>& RecordsOf(StoredView view) {
+fw::Array2D<int32_t>& RecordsOf(LibraryTables& tables, StoredView view) {
   switch (view) {
-    case StoredView::Thumbnail: return Module1::aThumbInfo;
-    case StoredView::Screen: return Module1::aFullScrInfo;
+    case StoredView::Thumbnail: return tables.aThumbInfo;
+    case StoredView::Screen: return tables.aFullScrInfo;
     case StoredView::TV: break;
   }
-  return Module1::aVideoInfo;
+  return tables.aVideoInfo;
 }
 
-fw::Array<std::string>& PathsOf(StoredView view) {
+fw::Array<std::string>& PathsOf(LibraryTables& tables, StoredView view) {
   switch (view) {
-    case StoredView::Thumbnail: return Module1::aThumbFile;
-    case StoredView::Screen: return Module1::aFullScrFile;
+    case StoredView::Thumbnail: return tables.aThumbFile;
+    case StoredView::Screen: return tables.aFullScrFile;
     case StoredView::TV: break;
   }
-  return Module1::aVideoFile;
+  return tables.aVideoFile;
 }
 
 }  // namespace
@@ -453,7 +453,7 @@ void PhotoDatabaseReader::ReadImageVariant(int32_t a, const RecordCursor& piece,
   // A record no row takes is passed over, its path with it.
   if (!format) return;
 
-  fw::Array2D<int32_t>& rows = RecordsOf(format->view);
+  fw::Array2D<int32_t>& rows = RecordsOf(tables_, format->view);
   bool take = true;
   switch (format->taking) {
     case Taking::Always: break;
@@ -479,7 +479,7 @@ void PhotoDatabaseReader::ReadVariantPath(int32_t a, const RecordCursor& piece, 
 
   // A record keeps exactly its own path, in its view: one found without a
   // path leaves none, rather than the path of the record it replaced.
-  std::string& path = PathsOf(taken->view)(a);
+  std::string& path = PathsOf(tables_, taken->view)(a);
   if (!found) {
     path.clear();
     return;
@@ -492,14 +492,14 @@ void PhotoDatabaseReader::ReadFullResolution(int32_t a, const RecordCursor& piec
   int64_t n = piece.Find("mhni", s + h);
   if (n < 0 || !piece.Fits(n, mhni::kFullResBytes)) return;
   const RecordCursor version = piece.Sub(n, mhni::kFullResBytes);
-  TakeRecord(Module1::aFullResInfo, a, version, version.Int32(mhni::kByteSize));
+  TakeRecord(tables_.aFullResInfo, a, version, version.Int32(mhni::kByteSize));
 
   const int32_t headerLength = version.Int32(kHeaderLength);
   std::string_view text;
   if (headerLength <= 0 || !FindPath(piece, n + headerLength, text)) return;
-  std::string& path = Module1::aFullResFile(a);
+  std::string& path = tables_.aFullResFile(a);
   DecodeUtf16(text, false, path);
-  Module1::aImageName(a) = RemoveExtension(LastField(path, ':'));
+  tables_.aImageName(a) = RemoveExtension(LastField(path, ':'));
 }
 
 void PhotoDatabaseReader::ReadAlbumRecords() {
@@ -515,13 +515,13 @@ void PhotoDatabaseReader::ReadAlbumRecords() {
   int64_t present = 0;
   bool split = albums_.SplitInPlace(section.Bytes(), "mhba");
   if (split) present = std::max<int64_t>(0, albums_.Count() - 1);
-  Module1::totalAlbums = counted < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(counted, present));
+  tables_.totalAlbums = counted < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(counted, present));
 
   sink_.SetValue(0);
-  sink_.SetMaximum(Module1::totalAlbums);
+  sink_.SetMaximum(tables_.totalAlbums);
   sink_.SetStage("Reading Albums...");
   sink_.SetPart("Part 2 of 3");
-  if (Module1::totalAlbums < 1) return;
+  if (tables_.totalAlbums < 1) return;
 
   // Positions are sized for the largest album that the records can fill,
   // never beyond one position per photo.
@@ -533,11 +533,11 @@ void PhotoDatabaseReader::ReadAlbumRecords() {
       ++items;
     largest = std::max(largest, items);
   }
-  const int32_t capacity = static_cast<int32_t>(std::min<int64_t>(largest, Module1::totalImages));
-  Module1::DimensionAlbumArrays(Module1::totalAlbums - 1, capacity - 1);
-  ids_.Build();
+  const int32_t capacity = static_cast<int32_t>(std::min<int64_t>(largest, tables_.totalImages));
+  tables_.DimensionAlbumArrays(tables_.totalAlbums - 1, capacity - 1);
+  ids_.Build(tables_);
 
-  const std::string total = std::to_string(Module1::totalAlbums);
+  const std::string total = std::to_string(tables_.totalAlbums);
   for (int64_t a = 0; a <= albums_.Count() - 2; ++a) {
     sink_.Step(static_cast<int>(a + 1));
     sink_.SetStage("Reading Albums...   " + std::to_string(a + 1) + " of " + total);
@@ -549,8 +549,8 @@ void PhotoDatabaseReader::ReadAlbumRecords() {
 
 void PhotoDatabaseReader::ReadAlbum(int32_t a, const RecordCursor& piece, int32_t capacity) {
   const int32_t items = piece.Int32(InPiece(mhba::kItemCount));
-  Module1::aAlbumInfo(a) = items;
-  Module1::aAlbumNames(a) = "Generic";
+  tables_.aAlbumInfo(a) = items;
+  tables_.aAlbumNames(a) = "Generic";
 
   // The name comes from the first mhod only, and only when it is a title.
   int64_t s = piece.Find("mhod", 0);
@@ -560,7 +560,7 @@ void PhotoDatabaseReader::ReadAlbum(int32_t a, const RecordCursor& piece, int32_
     const int32_t h = piece.Int32(s + kHeaderLength);
     std::string_view text;
     if (h >= mhod::kReadBytes && piece.Fits(s, h) && BodyText(piece.Sub(s + h, piece.Size() - s - h), text))
-      Module1::aAlbumNames(a) = std::string(text);
+      tables_.aAlbumNames(a) = std::string(text);
   }
 
   // Items that name no photo of the library are left out, and the album
@@ -577,12 +577,12 @@ void PhotoDatabaseReader::ReadAlbum(int32_t a, const RecordCursor& piece, int32_
     const int32_t photo = ids_.Find(piece.Int32(m + mhia::kImageId));
     if (photo >= 0) {
       if (held >= capacity) break;
-      Module1::aAlbumImages(a, held++) = photo;
+      tables_.aAlbumImages(a, held++) = photo;
     }
     s = m + length;
     sink_.Yield();
   }
-  Module1::aAlbumInfo(a) = held;
+  tables_.aAlbumInfo(a) = held;
 }
 
 std::string PhotoDatabaseReader::RemoveExtension(std::string_view name) {

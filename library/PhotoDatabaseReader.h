@@ -90,6 +90,8 @@
 #include "framework/core/MemoryBlock.h"
 #include "framework/core/SplitMBS.h"
 #include "imaging/StoredFormatTable.h"
+#include "library/LibraryTables.h"
+#include "library/Module1.h"
 #include "library/PhotoIdIndex.h"
 #include "library/ProgressSink.h"
 #include "library/RecordCursor.h"
@@ -100,7 +102,9 @@ class PhotoDatabaseReader {
   // photos reaches (about 1.5 KB a photo), far below what would exhaust memory.
   static constexpr int64_t kLargestDatabase = int64_t{256} * 1024 * 1024;
 
-  explicit PhotoDatabaseReader(ProgressSink& sink, const StoredFormatTable& formats = StoredFormatTable::Standard());
+  // It fills tables, the program's own unless it is given others.
+  explicit PhotoDatabaseReader(ProgressSink& sink, const StoredFormatTable& formats = StoredFormatTable::Standard(),
+                               LibraryTables& tables = Module1::tables);
   virtual ~PhotoDatabaseReader() = default;
 
   // New splitters for the sections, the image records and the album records.
@@ -170,6 +174,7 @@ class PhotoDatabaseReader {
 
   ProgressSink& sink_;
   const StoredFormatTable& formats_;
+  LibraryTables& tables_;
   KnownFormat known_[8] = {};
   size_t knownCount_ = 0, knownNext_ = 0, lastKnown_ = 0;
   fw::MemoryBlock file_;   // the file's bytes as read, or

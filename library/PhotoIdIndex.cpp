@@ -3,16 +3,16 @@
 #include <algorithm>
 
 #include "framework/core/Thread.h"
-#include "library/Module1.h"
+#include "library/LibraryTables.h"
 
-void PhotoIdIndex::Build() {
+void PhotoIdIndex::Build(const LibraryTables& tables) {
   dense_.clear();
   sorted_.clear();
-  const int64_t last = Module1::aImageInfo.UBound(1);
+  const int64_t last = tables.aImageInfo.UBound(1);
   if (last < 0) return;
   sorted_.reserve(static_cast<size_t>(last + 1));
   for (int64_t i = 0; i <= last; ++i) {
-    sorted_.emplace_back(static_cast<int32_t>(Module1::aImageInfo(i, 0)), static_cast<int32_t>(i));
+    sorted_.emplace_back(static_cast<int32_t>(tables.aImageInfo(i, 0)), static_cast<int32_t>(i));
     fw::Thread::YieldPoint();
   }
   const auto [low, high] = std::minmax_element(sorted_.begin(), sorted_.end());

@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+class LibraryTables;
+
 class PhotoIdIndex {
  public:
-  // Indexes column 0 of Module1.aImageInfo, rows 0 .. its upper bound.
-  void Build();
+  // Indexes column 0 of the tables' aImageInfo, rows 0 .. its upper bound.
+  void Build(const LibraryTables& tables);
   // The lowest photo number with this id, or -1.
   int32_t Find(int32_t id) const;
   bool Empty() const { return dense_.empty() && sorted_.empty(); }

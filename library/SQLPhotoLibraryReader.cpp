@@ -151,7 +151,8 @@ struct SQLPhotoLibraryReader::AlbumRow {
 };
 
 SQLPhotoLibraryReader::SQLPhotoLibraryReader(ProgressSink& sink) : SQLPhotoLibraryReader(sink, Limits{}) {}
-SQLPhotoLibraryReader::SQLPhotoLibraryReader(ProgressSink& sink, Limits limits) : sink_(sink), limits_(limits) {}
+SQLPhotoLibraryReader::SQLPhotoLibraryReader(ProgressSink& sink, Limits limits, LibraryTables& tables)
+    : sink_(sink), limits_(limits), tables_(tables) {}
 
 std::string SQLPhotoLibraryReader::PhotoQuery(int64_t assetEntity) {
   return "select * from ZGENERICASSET WHERE ZGENERICASSET.ZKIND is 0 and ZGENERICASSET.Z_ENT is " +
@@ -278,21 +279,21 @@ void SQLPhotoLibraryReader::Read(const fw::FolderItem* library, const fw::Folder
   }
 
   const int32_t total = static_cast<int32_t>(photos.size());
-  Module1::totalImages = total;
+  tables_.totalImages = total;
   if (total == 0) Fail(kNoValidPhotos());
   sink_.SetMaximum(total);
   sink_.SetStage("Reading Images...");
   sink_.SetPart("Part 1 of 3");
   if (total == 0) return;
   // A library the machine cannot hold is refused before its tables are made.
-  if (std::string why; !LibraryMemory::Fits(total, why)) {
+  if (std::string why; !LibraryMemory::Fits(total, why, tables_)) {
     Fail(why);
     return;
   }
 
-  Module1::DimensionImageArrays(total - 1);
+  tables_.DimensionImageArrays(total - 1);
   // Held here: the map outlives any reset of the tables while the reader yields.
-  const fw::Ref<Module1::Dictionary> ids = Module1::dImageUUID;
+  const fw::Ref<LibraryTables::Dictionary> ids = tables_.dImageUUID;
   ids->reserve(photos.size());
   const std::string totalText = std::to_string(total);
   const bool numbered = Module1::overrideiPhotoNames;
@@ -301,19 +302,19 @@ void SQLPhotoLibraryReader::Read(const fw::FolderItem* library, const fw::Folder
     sink_.Step(k + 1);
     if (k % 100 == 0) sink_.SetStage("Reading Images...   " + std::to_string(k + 1) + " of " + totalText);
 
-    Module1::aImageInfo(k, 0) = static_cast<uint32_t>(k);
-    Module1::aImageInfo(k, 1) = 0;
-    Module1::aImageInfo(k, 2) = ProgramDate(p.created);
-    Module1::aImageInfo(k, 3) = ProgramDate(p.modified);
-    Module1::aImageInfo(k, 4) = 0;
-    Module1::aImageInfo(k, 5) = 2;
+    tables_.aImageInfo(k, 0) = static_cast<uint32_t>(k);
+    tables_.aImageInfo(k, 1) = 0;
+    tables_.aImageInfo(k, 2) = ProgramDate(p.created);
+    tables_.aImageInfo(k, 3) = ProgramDate(p.modified);
+    tables_.aImageInfo(k, 4) = 0;
+    tables_.aImageInfo(k, 5) = 2;
 
     if (numbered) {
-      Module1::aImageName(k) = FiveDigits(k);
+      tables_.aImageName(k) = FiveDigits(k);
     } else {
       std::string name = p.file;
       if (fw::EndsWithCaseBlind(name, ".jpg")) name.resize(name.size() - 4);
-      Module1::aImageName(k) = std::move(name);
+      tables_.aImageName(k) = std::move(name);
     }
 
     // The slot's offset is worked in 64 bits: its low 32 in column 1 (as
@@ -324,17 +325,17 @@ void SQLPhotoLibraryReader::Read(const fw::FolderItem* library, const fw::Folder
     const int64_t offset = slot ? p.thumbnailIndex * kSlotStep : 0;
     const int32_t thumb[7] = {0, static_cast<int32_t>(static_cast<uint32_t>(offset)), slot ? kSlotBytes : 0, 0, 0,
                               slot ? 120 : 0, slot ? 120 : 0};
-    for (int c = 0; c < 7; ++c) Module1::aThumbInfo(k, c) = thumb[c];
-    Module1::aThumbOffsetHigh(k) = static_cast<int32_t>(offset >> 32);
-    Module1::aThumbFile(k) = kThumbnailFile;
+    for (int c = 0; c < 7; ++c) tables_.aThumbInfo(k, c) = thumb[c];
+    tables_.aThumbOffsetHigh(k) = static_cast<int32_t>(offset >> 32);
+    tables_.aThumbFile(k) = kThumbnailFile;
 
     const int32_t screen[7] = {255, 0, 0, 0, 0, p.height, p.width};
-    for (int c = 0; c < 7; ++c) Module1::aFullScrInfo(k, c) = screen[c];
-    Module1::aFullScrFile(k) = ScreenPath(p.directory, p.file);
+    for (int c = 0; c < 7; ++c) tables_.aFullScrInfo(k, c) = screen[c];
+    tables_.aFullScrFile(k) = ScreenPath(p.directory, p.file);
 
     // A later row with the same identifier takes it over.
     if (!p.identifier.empty()) (*ids)[std::move(p.identifier)] = k;
-    Module1::aImageAddAttributesID(k) = p.additionalAttributes;
+    tables_.aImageAddAttributesID(k) = p.additionalAttributes;
     sink_.Yield();
   }
   photos.clear();
@@ -370,28 +371,28 @@ void SQLPhotoLibraryReader::Read(const fw::FolderItem* library, const fw::Folder
   db.Close();
 
   const int32_t totalAlbums = static_cast<int32_t>(albums.size()) + 1;
-  Module1::totalAlbums = totalAlbums;
+  tables_.totalAlbums = totalAlbums;
   sink_.SetValue(0);
   sink_.SetMaximum(totalAlbums);
   sink_.SetStage("Reading Albums...");
   sink_.SetPart("Part 2 of 3");
 
   // Album 0 is there even without an album row: the hand-off shows it.
-  Module1::DimensionAlbumArrays(totalAlbums - 1, total - 1);
-  Module1::aAlbumNames(0) = "Photos";
+  tables_.DimensionAlbumArrays(totalAlbums - 1, total - 1);
+  tables_.aAlbumNames(0) = "Photos";
   for (int32_t p = 0; p < total; ++p) {
-    Module1::aAlbumImages(0, p) = p;
+    tables_.aAlbumImages(0, p) = p;
     sink_.Yield();
   }
-  Module1::aAlbumInfo(0) = total;
+  tables_.aAlbumInfo(0) = total;
 
   const std::string albumsText = std::to_string(totalAlbums);
   for (int32_t v = 1; v < totalAlbums; ++v) {
     AlbumRow& a = albums[static_cast<size_t>(v - 1)];
     sink_.Step(v + 1);
     sink_.SetStage("Reading Albums...   " + std::to_string(v + 1) + " of " + albumsText);
-    Module1::aAlbumNames(v) = std::move(a.title);
-    Module1::aAlbumUUID(v) = std::move(a.identifier);
+    tables_.aAlbumNames(v) = std::move(a.title);
+    tables_.aAlbumUUID(v) = std::move(a.identifier);
     sink_.Yield();
   }
 
@@ -412,10 +413,10 @@ void SQLPhotoLibraryReader::ReadAlbumOrder(const fw::FolderItem& albumOrder) {
   for (size_t i = 0; i < albumKeys.size() && i < albumValues.size(); ++i)
     listed.emplace(NormalIdentifier(albumKeys[i]), i);
 
-  for (int32_t a = 1; a < Module1::totalAlbums; ++a) {
+  for (int32_t a = 1; a < tables_.totalAlbums; ++a) {
     // Bounds are read again after every yield.
-    if (a > Module1::aAlbumUUID.UBound() || a > Module1::aAlbumInfo.UBound()) break;
-    auto entry = listed.find(Module1::aAlbumUUID(a));
+    if (a > tables_.aAlbumUUID.UBound() || a > tables_.aAlbumInfo.UBound()) break;
+    auto entry = listed.find(tables_.aAlbumUUID(a));
     const auto* value = entry == listed.end() ? nullptr : std::get_if<fw::Ref<xmlDictionary>>(&albumValues[entry->second]);
     if (!value || !*value) {
       // No entry, or one that is no list of assets: the album stays empty.
@@ -442,16 +443,16 @@ void SQLPhotoLibraryReader::ReadAlbumOrder(const fw::FolderItem& albumOrder) {
 
     int32_t p = 0;
     for (size_t i : order) {
-      if (!Module1::dImageUUID) break;
-      auto photo = Module1::dImageUUID->find(NormalIdentifier(assets[i]));
-      if (photo != Module1::dImageUUID->end() && a <= Module1::aAlbumImages.UBound(1) &&
-          p <= Module1::aAlbumImages.UBound(2)) {
-        Module1::aAlbumImages(a, p) = photo->second;
+      if (!tables_.dImageUUID) break;
+      auto photo = tables_.dImageUUID->find(NormalIdentifier(assets[i]));
+      if (photo != tables_.dImageUUID->end() && a <= tables_.aAlbumImages.UBound(1) &&
+          p <= tables_.aAlbumImages.UBound(2)) {
+        tables_.aAlbumImages(a, p) = photo->second;
         ++p;
       }
       sink_.Yield();
     }
-    if (a <= Module1::aAlbumInfo.UBound()) Module1::aAlbumInfo(a) = p;
+    if (a <= tables_.aAlbumInfo.UBound()) tables_.aAlbumInfo(a) = p;
     sink_.Yield();
   }
 }

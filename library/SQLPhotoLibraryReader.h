@@ -2,7 +2,8 @@
 // The reader of an iOS device's photo library, copied from the device into
 // the temporary folder: Photos.sqlite (with its -wal changes when the copy
 // has them) and the album order assetsAlbumOrder, a property list. It fills
-// the photo and album tables of Module1 with one photo per asset of the
+// the photo and album tables it is given (the program's own, Module1's,
+// unless told otherwise) with one photo per asset of the
 // photo query and one album per row of the album query (album 0 is every
 // photo), then puts each album's photos in the order the list gives. It
 // tells its stages, its bar and its messages through a ProgressSink, yields
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include "framework/core/FolderItem.h"
+#include "library/LibraryTables.h"
+#include "library/Module1.h"
 #include "library/ProgressSink.h"
 #include "library/xmlDictionary.h"
 
@@ -48,7 +51,7 @@ class SQLPhotoLibraryReader {
   static constexpr int64_t kFixedAssetEntity = 12;
 
   explicit SQLPhotoLibraryReader(ProgressSink& sink);
-  SQLPhotoLibraryReader(ProgressSink& sink, Limits limits);
+  SQLPhotoLibraryReader(ProgressSink& sink, Limits limits, LibraryTables& tables = Module1::tables);
 
   // Reads library (nil, or missing, is told and cancels) into the tables,
   // and the album order from albumOrder when it is given and exists (a
@@ -93,4 +96,5 @@ class SQLPhotoLibraryReader {
 
   ProgressSink& sink_;
   Limits limits_;
+  LibraryTables& tables_;
 };

@@ -40,8 +40,9 @@ struct SlotFailures {
 
 }  // namespace
 
-ThumbnailLoader::ThumbnailLoader(ProgressSink& sink, DeviceFileSource* files, const StoredFormatTable& formats)
-    : sink_(sink), files_(files), formats_(formats) {}
+ThumbnailLoader::ThumbnailLoader(ProgressSink& sink, DeviceFileSource* files, const StoredFormatTable& formats,
+                                 LibraryTables& tables)
+    : sink_(sink), files_(files), formats_(formats), tables_(tables) {}
 
 const ThumbnailLoader::Stage& ThumbnailLoader::PhotoDatabaseStage() {
   static const Stage stage{kUsedByCreateThumPics, "Loading Thumbnails...", "Fetching Thumbnail File...   ", "/Photos",
@@ -78,13 +79,13 @@ void ThumbnailLoader::DeleteThumbFiles() {
 void ThumbnailLoader::Run(const Stage& stage) {
   std::vector<fw::Ref<fw::FolderItem>> localCopies;
   // A thumbnail per photo at most, and the one of the photos whose slot is bad.
-  ThumbnailSizeTable::ExpectThumbnails(Module1::loadThumbnails ? Module1::totalImages + 1 : 1);
+  ThumbnailSizeTable::ExpectThumbnails(Module1::loadThumbnails ? tables_.totalImages + 1 : 1);
   struct NoMoreExpected {
     ~NoMoreExpected() { ThumbnailSizeTable::ExpectThumbnails(0); }
   } noMoreExpected;
   try {
     sink_.SetValue(0);
-    sink_.SetMaximum(Module1::totalImages);
+    sink_.SetMaximum(tables_.totalImages);
     sink_.SetStage(stage.firstText);
     sink_.SetPart("Part 3 of 3");
 
@@ -112,20 +113,20 @@ void ThumbnailLoader::Run(const Stage& stage) {
     const StoredFormat* lastFormat = ThumbnailSizeTable::Find(0, 0, formats_, stage.user);
     {
       ThumbnailFileCache files;
-      const std::string total = std::to_string(Module1::totalImages);
-      for (int32_t i = 0; i < Module1::totalImages; ++i) {
+      const std::string total = std::to_string(tables_.totalImages);
+      for (int32_t i = 0; i < tables_.totalImages; ++i) {
         if (Module1::CancelList) {
           // The photos not reached share one plain placeholder.
           fw::Ref<fw::Picture> placeholder = ThumbnailSizeTable::BlackPicture();
-          for (int32_t j = i; j < Module1::totalImages; ++j) {
-            Module1::aThumbnails(j) = placeholder;
+          for (int32_t j = i; j < tables_.totalImages; ++j) {
+            tables_.aThumbnails(j) = placeholder;
             sink_.Yield();
           }
           break;
         }
 
         fw::Ref<fw::FolderItem> file;
-        const std::string& stored = Module1::aThumbFile(i);
+        const std::string& stored = tables_.aThumbFile(i);
         const bool copied = MobileDevice::connected || Module1::MobileDeviceFound;
         if (copied) {
           // A copy from the device in the temporary folder, named after the
@@ -164,9 +165,9 @@ void ThumbnailLoader::Run(const Stage& stage) {
         if (!Module1::loadThumbnails) {
           // Photo 0's picture still gives the thumbnail column its cell width.
           if (i >= 1) break;
-          Module1::aThumbnails(0) = ThumbnailSizeTable::BlackPicture();
+          tables_.aThumbnails(0) = ThumbnailSizeTable::BlackPicture();
         } else if (file && files.Exists(*file)) {
-          const int32_t byteSize = Module1::aThumbInfo(i, 2), formatId = Module1::aThumbInfo(i, 0);
+          const int32_t byteSize = tables_.aThumbInfo(i, 2), formatId = tables_.aThumbInfo(i, 0);
           // A library stores its thumbnails in one or two formats.
           if (byteSize != lastSize || formatId != lastId) {
             lastSize = byteSize;
@@ -178,28 +179,28 @@ void ThumbnailLoader::Run(const Stage& stage) {
           if (lastFormat) {
             const int64_t needed = lastFormat->BytesNeeded();
             try {
-              const int32_t at = Module1::aThumbInfo(i, 1);
+              const int32_t at = tables_.aThumbInfo(i, 1);
               const int64_t offset =
                   stage.unsignedOffsets
-                      ? int64_t{static_cast<uint32_t>(at)} + (int64_t{Module1::aThumbOffsetHigh.ValueOr(i)} << 32)
+                      ? int64_t{static_cast<uint32_t>(at)} + (int64_t{tables_.aThumbOffsetHigh.ValueOr(i)} << 32)
                       : int64_t{at};
               std::string_view slot = files.Read(*file, offset, byteSize);
               if (static_cast<int64_t>(slot.size()) < needed)
                 throw fw::OutOfBoundsException("thumbnail slot of photo " + std::to_string(i) + " ends past its file");
               if (fw::Ref<fw::Picture> pic = ThumbnailSizeTable::Build(slot, *lastFormat))
-                Module1::aThumbnails(i) = std::move(pic);
+                tables_.aThumbnails(i) = std::move(pic);
             } catch (const fw::NilObjectException&) {
               failures.Note("NilObject in CreateThumbPics");
               if (!filled) filled = ThumbnailSizeTable::BlackPicture();
-              Module1::aThumbnails(i) = filled;
+              tables_.aThumbnails(i) = filled;
             } catch (const fw::OutOfBoundsException&) {
               failures.Note("OutOfBounds in CreateThumbPics");
               if (!filled) filled = ThumbnailSizeTable::BlackPicture();
-              Module1::aThumbnails(i) = filled;
+              tables_.aThumbnails(i) = filled;
             }
           }
         } else if (stage.diskMode && !copied && !stored.empty() &&
-                   ThumbnailSizeTable::BytesNeeded(Module1::aThumbInfo(i, 2), Module1::aThumbInfo(i, 0), formats_,
+                   ThumbnailSizeTable::BytesNeeded(tables_.aThumbInfo(i, 2), tables_.aThumbInfo(i, 0), formats_,
                                                    stage.user)) {
           // A failed fetch from a device is silent; a file missing on the iPod is told.
           if (missing++ == 0) missingFile = stored.substr(std::min(stored.size(), stored.find_first_not_of('/')));

@@ -1,7 +1,8 @@
 #pragma once
 // The thumbnail stages of both kinds of library, one loop: every photo's
-// thumbnail slot in its .ithmb file becomes a 50 x 41 picture in
-// Module1.aThumbnails. A disk-mode iPod's files are read where they are and
+// thumbnail slot in its .ithmb file becomes a 50 x 41 picture in the
+// aThumbnails of the tables it is given (the program's own, Module1's, unless
+// told otherwise). A disk-mode iPod's files are read where they are and
 // nothing else is touched; an iOS device's files are copied into the
 // temporary folder first (through a DeviceFileSource) and deleted at the
 // end. A Photo Database library (CreateThumPics) and a Photos.sqlite one
@@ -17,13 +18,16 @@
 
 #include "imaging/StoredFormatTable.h"
 #include "library/DeviceFileSource.h"
+#include "library/LibraryTables.h"
+#include "library/Module1.h"
 #include "library/ProgressSink.h"
 
 class ThumbnailLoader {
  public:
   // files may be nil: no device can be reached, and fetches leave their copies missing.
   ThumbnailLoader(ProgressSink& sink, DeviceFileSource* files,
-                  const StoredFormatTable& formats = StoredFormatTable::Standard());
+                  const StoredFormatTable& formats = StoredFormatTable::Standard(),
+                  LibraryTables& tables = Module1::tables);
 
   // What the two stages differ in.
   struct Stage {
@@ -41,7 +45,7 @@ class ThumbnailLoader {
   static const Stage& PhotoDatabaseStage();
   static const Stage& PhotosSqliteStage();
 
-  // Builds Module1.aThumbnails. Catches its own missing-object and
+  // Builds the tables' aThumbnails. Catches its own missing-object and
   // out-of-bounds failures and reports them; ends with CancelList False.
   void Run(const Stage& stage);
   // The stage of a Photo Database library and of a Photos.sqlite one.
@@ -60,4 +64,5 @@ class ThumbnailLoader {
   ProgressSink& sink_;
   DeviceFileSource* files_;
   const StoredFormatTable& formats_;
+  LibraryTables& tables_;
 };

@@ -307,7 +307,7 @@ void BuildListThread::PopulateAlbums() {
     for (int32_t i = 0; i < n; ++i) {
       if (Module1::CancelList) return;
       // Bounds are read again after every yield.
-      if (album > Module1::isSelected.UBound(1) || i > Module1::isSelected.UBound(2)) break;
+      if (!Module1::tables.HasSelectionEntry(album, i)) break;
       Module1::isSelected(album, i) = true;
       Yield();
     }
@@ -334,7 +334,7 @@ void BuildListThread::PopulatePreviewSizePopup() {
     menu.DeleteAllRows();
     // Photo 0 tells which versions the library stores.
     if (Module1::totalImages >= 1) {
-      if (Module1::aFullResFile.UBound() >= 0 && !Module1::aFullResFile(0).empty()) menu.AddRow("Full Resolution");
+      if (!Module1::tables.OriginalFile(0).empty()) menu.AddRow("Full Resolution");
       if (Module1::aVideoInfo.ValueOr(0, 2) != 0) menu.AddRow("TV output");
       const int32_t screenFormat = Module1::aFullScrInfo.ValueOr(0, 0);
       if (screenFormat == 4005 || screenFormat == 4006 || screenFormat == 4035 || MobileDevice::PhotoLibraryIsSQL)

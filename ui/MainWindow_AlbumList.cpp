@@ -33,14 +33,6 @@ constexpr int32_t kHeaderInner = 15;
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
 
-// Albums the table holds a row for. The loader sets the count before it
-// sizes the table, and a cancelled load empties the table but keeps the count.
-int64_t HeldAlbums() {
-  const int64_t n = std::min({int64_t{Module1::totalAlbums}, Module1::aAlbumNames.Count(), Module1::aAlbumInfo.Count(),
-                              Module1::aAlbumSelected.Count()});
-  return std::max<int64_t>(0, n);
-}
-
 int32_t ClampToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 int32_t PictureHeight(const fw::Ref<fw::Picture>& pic) { return pic ? pic->Height() : 0; }
@@ -75,7 +67,7 @@ void MainWindow::AlbumListCanvas_Paint(fw::Graphics& g) {
     const int32_t below =
         std::max({kBandLines + 1, kBaselineOffset + (g.TextHeight() - ascent) + 1, PictureHeight(libraryIcon),
                   PictureHeight(albumIcon), PictureHeight(boxes[0]), PictureHeight(boxes[1]), PictureHeight(boxes[2])});
-    const int64_t s = scrollPosition2, n = HeldAlbums();
+    const int64_t s = scrollPosition2, n = Module1::tables.HeldAlbums();
     const int64_t from = std::clamp<int64_t>(FloorDiv(-(s + kTopMargin + below), kListSpacing) + 1, 0, n);
     const int64_t to = std::clamp<int64_t>(-FloorDiv(-(H - s - kTopMargin + above), kListSpacing), from, n);
 
@@ -130,7 +122,7 @@ void MainWindow::AlbumListCanvas_MouseUp(int32_t x, int32_t y) {
 
   // Truncated toward zero: the margin above the first row also gives row 0.
   const int64_t r = (int64_t{y} - scrollPosition2 - kTopMargin) / pitch;
-  if (r < 0 || r >= HeldAlbums()) return;
+  if (r < 0 || r >= Module1::tables.HeldAlbums()) return;
   const int32_t album = static_cast<int32_t>(r);
 
   if (!toggle) {
@@ -155,10 +147,8 @@ void MainWindow::AlbumListCanvas_MouseUp(int32_t x, int32_t y) {
   } else {
     return;
   }
-  if (album <= Module1::isSelected.UBound(1)) {
-    const int64_t photos = std::min<int64_t>(Module1::aAlbumInfo(album), Module1::isSelected.UBound(2) + 1);
-    for (int64_t p = 0; p < photos; ++p) Module1::isSelected(album, p) = checked;
-  }
+  const int64_t photos = Module1::tables.SelectionLength(album);
+  for (int64_t p = 0; p < photos; ++p) Module1::isSelected(album, p) = checked;
   AlbumListCanvas.Refresh();
   // The thumbnail column's boxes show the change when this is the current album.
   AlbumCanvas.Refresh();

@@ -37,9 +37,8 @@ int32_t Difference(int32_t a, int32_t b) { return static_cast<int32_t>(int64_t{a
 // when the previewed number lies outside the name and information tables.
 int32_t ShownPhoto() {
   if (Module1::totalImages < 1 || Module1::BuildThreadRunning) return -1;
-  const int64_t p = Module1::currentPreview;
-  if (p < 0 || p > Module1::aImageName.UBound() || p > Module1::aImageInfo.UBound(1)) return -1;
-  return static_cast<int32_t>(p);
+  const int32_t p = Module1::currentPreview;
+  return Module1::tables.HoldsPhoto(p) ? p : -1;
 }
 
 std::string Resolution(int32_t w, int32_t h) { return std::to_string(w) + "x" + std::to_string(h); }
@@ -56,7 +55,7 @@ std::string ResolutionLine(int32_t p, const std::string& versionName) {
   using Module1::aFullScrInfo;
   using Module1::aVideoInfo;
   std::string text;
-  const bool hasFullRes = !Module1::aFullResFile.ValueOr(p).empty();
+  const bool hasFullRes = !Module1::tables.OriginalFile(p).empty();
   const int32_t tvBytes = aVideoInfo.ValueOr(0, 2);
   const int32_t screenBytes = aFullScrInfo.ValueOr(0, 2);
   const int32_t screenFormat = aFullScrInfo.ValueOr(0, 0);

@@ -23,15 +23,6 @@ void SetApplicationCursor(fw::MouseCursorKind kind) {
   if (auto* app = fw::Application::Instance()) app->SetMouseCursor(kind);
 }
 
-// The number of positions of the current album that both album tables hold,
-// 0 when the current album is not in them.
-int64_t CurrentAlbumLength() {
-  const int64_t album = Module1::currentAlbum;
-  if (album < 0 || album >= Module1::aAlbumInfo.Count() || album > Module1::aAlbumImages.UBound(1)) return 0;
-  const int64_t count = Module1::aAlbumInfo(album);
-  return std::max<int64_t>(0, std::min(count, Module1::aAlbumImages.UBound(2) + 1));
-}
-
 }  // namespace
 
 void MainWindow::FittedSize(int32_t paneWidth, int32_t paneHeight, int32_t pw, int32_t ph, int32_t& w, int32_t& h) {
@@ -181,13 +172,14 @@ void MainWindow::LastPreviewAction() {
 }
 
 void MainWindow::PreviewAlbumPosition(int64_t position) {
-  if (position < 0 || position >= CurrentAlbumLength()) return;
+  int32_t photo = 0;
+  if (!Module1::tables.PhotoAt(Module1::currentAlbum, position, photo)) return;
   previewCanvasXorgin = 0;
   previewCanvasYorgin = 0;
   previewCanvasLastX = 0;
   previewCanvasLastY = 0;
   Module1::currentAlbumPosition = static_cast<int32_t>(position);
-  Module1::currentPreview = Module1::aAlbumImages(Module1::currentAlbum, position);
+  Module1::currentPreview = photo;
   DrawPreview(Module1::currentPreview);
   AlbumCanvas.Refresh();
 }

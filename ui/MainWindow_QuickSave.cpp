@@ -37,8 +37,8 @@ void MainWindow::QuickSaveButton_Action() {
 
   StoredVersionFetch fetch;
   // The original, when it is on the volume: nothing else is tried then.
-  if (p <= Module1::aFullResFile.UBound() && !Module1::aFullResFile(p).empty()) {
-    auto original = fetch.DiskModeFile(Module1::aFullResFile(p));
+  if (const std::string stored = Module1::tables.OriginalFile(p); !stored.empty()) {
+    auto original = fetch.DiskModeFile(stored);
     if (original && original->Exists()) {
       auto chosen = fw::GetSaveFolderItem("JPEGimage", original->Name());
       if (!chosen) return;

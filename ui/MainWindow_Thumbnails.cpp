@@ -23,13 +23,6 @@ constexpr int32_t kThumbHeight = 41;
 int32_t PhotosPerPage() { return Module1::maxThumbsPage > 0 ? Module1::maxThumbsPage : 500; }
 int32_t RowPitch() { return Module1::thumbSpacing > 0 ? Module1::thumbSpacing : 60; }
 
-// The current album's photo count, 0 when the album is not in the table.
-int32_t CurrentAlbumCount() {
-  const int32_t a = Module1::currentAlbum;
-  if (a < 0 || a >= Module1::aAlbumInfo.Count()) return 0;
-  return std::max<int32_t>(0, Module1::aAlbumInfo(a));
-}
-
 // The page of the current album that the column shows.
 struct Page {
   int32_t number;  // 1-based, within 1..total
@@ -39,27 +32,12 @@ struct Page {
 };
 
 Page CurrentAlbumPage() {
-  const int32_t n = CurrentAlbumCount(), perPage = PhotosPerPage();
+  const int32_t n = Module1::tables.AlbumPhotoCount(Module1::currentAlbum), perPage = PhotosPerPage();
   if (n < perPage) return Page{1, 1, 0, n};
   const int32_t total = n / perPage + (n % perPage > 0 ? 1 : 0);
   const int32_t number = std::clamp(Module1::currentPage, 1, total);
   const int32_t first = (number - 1) * perPage;
   return Page{number, total, first, std::min(first + perPage, n)};
-}
-
-// The photo number at a position of the current album; false when the
-// position is not a photo of the album or the tables do not reach it.
-bool PhotoAt(int32_t position, int32_t& photo) {
-  const int32_t a = Module1::currentAlbum;
-  if (position < 0 || position >= CurrentAlbumCount()) return false;
-  if (a > Module1::aAlbumImages.UBound(1) || position > Module1::aAlbumImages.UBound(2)) return false;
-  photo = Module1::aAlbumImages(a, position);
-  return true;
-}
-
-bool HasSelectionEntry(int32_t position) {
-  const int32_t a = Module1::currentAlbum;
-  return a >= 0 && position >= 0 && a <= Module1::isSelected.UBound(1) && position <= Module1::isSelected.UBound(2);
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
@@ -114,7 +92,7 @@ void MainWindow::AlbumCanvas_Paint(fw::Graphics& g) {
         const int32_t i = page.first + r;
         int32_t p = 0;
         // Rows the tables do not reach stay blank.
-        if (!PhotoAt(i, p) || p < 0 || p >= thumbCount) continue;
+        if (!Module1::tables.PhotoAt(Module1::currentAlbum, i, p) || p < 0 || p >= thumbCount) continue;
         fw::Ref<fw::Picture> pic = Module1::loadThumbnails ? Module1::aThumbnails(p) : placeholder;
         // A photo without a thumbnail (its file missing or unreadable, its
         // size unknown) is still a photo of the album, and is copied: it
@@ -144,7 +122,8 @@ void MainWindow::AlbumCanvas_Paint(fw::Graphics& g) {
         }
         g.DrawPicture(*pic, thumbX, t);
 
-        const bool checked = HasSelectionEntry(i) && Module1::isSelected(Module1::currentAlbum, i);
+        const bool checked =
+            Module1::tables.HasSelectionEntry(Module1::currentAlbum, i) && Module1::isSelected(Module1::currentAlbum, i);
         const fw::Ref<fw::Picture>& box = checked ? boxOn : boxOff;
         if (!boxOn || !box) {
           failure = "NilObject in AlbumCanvas Paint";
@@ -214,7 +193,7 @@ void MainWindow::AlbumCanvas_MouseUp(int32_t x, int32_t y) {
     if (yc >= pitch * r + header + W0) return;
     const int32_t position = page.first + r;
     int32_t photo = 0;
-    if (position >= page.end || !PhotoAt(position, photo)) return;
+    if (position >= page.end || !Module1::tables.PhotoAt(Module1::currentAlbum, position, photo)) return;
     previewCanvasXorgin = previewCanvasYorgin = 0;
     previewCanvasLastX = previewCanvasLastY = 0;
     Module1::currentPreview = photo;
@@ -230,7 +209,7 @@ void MainWindow::AlbumCanvas_MouseUp(int32_t x, int32_t y) {
     // The zone is thumbSpacingHeader high, whatever the box's height.
     if (!(yc < static_cast<double>(pitch) * r + header + o)) return;
     const int32_t position = page.first + r;
-    if (position >= page.end || position >= CurrentAlbumCount() || !HasSelectionEntry(position)) return;
+    if (position >= page.end || position >= Module1::tables.SelectionLength(Module1::currentAlbum)) return;
     bool& checked = Module1::isSelected(Module1::currentAlbum, position);
     checked = !checked;
     isSelectedStatus();
@@ -260,7 +239,8 @@ void MainWindow::ScrollBar1_ValueChanged() {
 
 void MainWindow::ButtonTimer_Action() {
   if (Module1::totalImages > 0 && !Module1::BuildThreadRunning && currentlyActive) {
-    NextPreviewButton.enableButton(Module1::currentAlbumPosition < CurrentAlbumCount() - 1);
+    NextPreviewButton.enableButton(Module1::currentAlbumPosition <
+                                   Module1::tables.AlbumPhotoCount(Module1::currentAlbum) - 1);
     LastPreviewButton.enableButton(Module1::currentAlbumPosition > 0);
     NextPageButton.enableButton(Module1::currentPage < Module1::totalPages);
     LastPageButton.enableButton(Module1::currentPage > 1);
@@ -315,10 +295,9 @@ void MainWindow::isSelectedStatus() {
   const int32_t a = Module1::currentAlbum;
   if (a < 0 || a >= Module1::aAlbumSelected.Count()) return;
   // Positions the selection table does not hold are not counted.
-  const int32_t n = static_cast<int32_t>(std::min<int64_t>(CurrentAlbumCount(), Module1::isSelected.UBound(2) + 1));
-  const bool inTable = a <= Module1::isSelected.UBound(1);
+  const int64_t n = Module1::tables.SelectionLength(a);
   int32_t checked = 0, unchecked = 0;
-  for (int32_t position = 0; inTable && position < n && !(checked > 0 && unchecked > 0); ++position) {
+  for (int64_t position = 0; position < n && !(checked > 0 && unchecked > 0); ++position) {
     if (Module1::isSelected(a, position))
       ++checked;
     else

@@ -90,8 +90,7 @@ class BridgeTest : public ::testing::Test {
     Fail("", 0);
     ReadLimit(0);
     ReadErrorAfter(-1);
-    MobileDevice::connected = MobileDevice::databaseReady = MobileDevice::PhotoLibraryIsSQL = false;
-    MobileDevice::displayiPhoneBuffer = true;
+    MobileDevice::state = MobileDeviceState();
     Module1::NoiPodFoundWindowIsOpen = false;
     fw::SpecialFolder::MoveTemporaryToCache(false);
     for (const std::string& pretended : pretended_) fw::testing::PretendFreeSpace(pretended, -1);

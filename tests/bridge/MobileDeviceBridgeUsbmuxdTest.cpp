@@ -42,8 +42,7 @@ class BridgeUsbmuxdTest : public ::testing::Test {
     ::setenv("KESTROVA_MOBILEDEVICE_LIB", KESTROVA_MOBILEDEVICE_LIB_PATH, 1);
     ::unsetenv("KESTROVA_FOLDER_DEVICE");
     ::setenv("USBMUXD_SOCKET_ADDRESS", usbmuxd.Address().c_str(), 1);
-    MobileDevice::connected = MobileDevice::databaseReady = MobileDevice::PhotoLibraryIsSQL = false;
-    MobileDevice::displayiPhoneBuffer = true;
+    MobileDevice::state = MobileDeviceState();
     Module1::NoiPodFoundWindowIsOpen = false;
     if (auto temporary = fw::SpecialFolder::Temporary()) fixtures::RemoveTree(temporary->NativePath());
     DeviceWindows::Register(&windows);

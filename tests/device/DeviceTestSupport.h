@@ -63,7 +63,7 @@ inline void ResetDeviceState() {
   Module1::ResetToStartValues();
   Module1::aAvailableiPodPaths.Redim(-1);
   Module1::currentiPodPath.clear();
-  MobileDevice::connected = MobileDevice::databaseReady = false;
+  MobileDevice::state = MobileDeviceState();
 }
 
 // Each test starts with no volumes but the machine's own, its own private

@@ -69,9 +69,7 @@ class GlobalsGuard {
 
   static void Reset() {
     Module1::ResetToStartValues();
-    MobileDevice::connected = false;
-    MobileDevice::databaseReady = false;
-    MobileDevice::PhotoLibraryIsSQL = false;
+    MobileDevice::state = MobileDeviceState();
     RemoveLibraryCopies();
     RemoveFetchFiles();
   }

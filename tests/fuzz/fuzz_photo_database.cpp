@@ -20,6 +20,7 @@
 
 #include "framework/core/Exceptions.h"
 #include "framework/core/FolderItem.h"
+#include "library/LibraryTables.h"
 #include "library/Module1.h"
 #include "library/PhotoDatabaseReader.h"
 #include "library/PhotoPath.h"
@@ -45,12 +46,12 @@ std::map<std::string, std::string> g_original;
 
 // The thumbnail bytes go into each file of the Thumbs folder that the
 // database names (a few at most), and nowhere else; the paths written.
-std::set<std::string> WriteThumbnailFiles(const std::string& ithmb) {
+std::set<std::string> WriteThumbnailFiles(const LibraryTables& tables, const std::string& ithmb) {
   fw::Ref<fw::FolderItem> photos = PhotoPath::PhotosFolder(*fw::Volume(g_volume));
   const std::string thumbs = g_folder + "/Photos/Thumbs";
   std::set<std::string> written;
-  for (int32_t i = 0; i < Module1::totalImages && written.size() < 4; ++i) {
-    fw::Ref<fw::FolderItem> f = PhotoPath::ThumbnailFile(*photos, Module1::aThumbFile(i));
+  for (int32_t i = 0; i < tables.totalImages && written.size() < 4; ++i) {
+    fw::Ref<fw::FolderItem> f = PhotoPath::ThumbnailFile(*photos, tables.aThumbFile(i));
     if (!f || f->Parent()->NativePath() != thumbs || !written.insert(f->NativePath()).second) continue;
     // A name the file system does not take (too long, say) is the reader's
     // case of a missing file, not the harness's failure.
@@ -100,10 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
+  // Every input alone: fresh tables, and the flags as at program start.
   Module1::ResetToStartValues();
   Module1::currentiPod = g_volume;
+  LibraryTables tables;
   QuietSink sink;
-  PhotoDatabaseReader reader(sink);
+  PhotoDatabaseReader reader(sink, StoredFormatTable::Standard(), tables);
   reader.MakeSplitters();
   try {
     if (reader.ReadImageRecordBytes(std::move(database)) && !Module1::CancelList) reader.ReadAlbumRecords();
@@ -112,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   Module1::CancelList = false;
-  const std::set<std::string> written = ithmb.empty() ? std::set<std::string>() : WriteThumbnailFiles(ithmb);
-  ThumbnailLoader thumbnails(sink, nullptr);
+  const std::set<std::string> written = ithmb.empty() ? std::set<std::string>() : WriteThumbnailFiles(tables, ithmb);
+  ThumbnailLoader thumbnails(sink, nullptr, StoredFormatTable::Standard(), tables);
   thumbnails.CreateThumPics();
   RestoreThumbnailFiles(written);
   return 0;

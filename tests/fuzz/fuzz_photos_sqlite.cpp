@@ -16,6 +16,7 @@
 #include <string>
 
 #include "framework/core/FolderItem.h"
+#include "library/LibraryTables.h"
 #include "library/Module1.h"
 #include "library/ProgressSink.h"
 #include "library/SQLPhotoLibraryReader.h"
@@ -55,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (order.empty()) ::unlink(orderPath.c_str());
   else fixtures::WriteFile(orderPath, order);
 
+  // Every input alone: fresh tables, and the flags as at program start.
   Module1::ResetToStartValues();
+  LibraryTables tables;
   QuietSink sink;
   // Bounds of a fuzzing run: far above what a seed needs, low enough that
   // every input ends well inside the time limit.
@@ -63,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   limits.photos = 200000;
   limits.albumCells = int64_t{1} << 24;
   limits.instructions = 20'000'000;
-  SQLPhotoLibraryReader reader(sink, limits);
+  SQLPhotoLibraryReader reader(sink, limits, tables);
   fw::FolderItem file(path), albumOrder(orderPath);
   reader.Read(&file, &albumOrder);
   return 0;

@@ -50,10 +50,7 @@ inline void Fill(const std::vector<int>& counts, bool thumbnails = true) {
 }
 
 inline void Clear() {
-  Module1::DimensionImageArrays(-1);
-  Module1::DimensionAlbumArrays(-1, -1);
-  Module1::totalImages = 0;
-  Module1::totalAlbums = 0;
+  Module1::tables = LibraryTables();
   Module1::currentAlbum = 0;
   Module1::currentAlbumPosition = 0;
   Module1::currentPreview = 0;
@@ -71,8 +68,7 @@ inline void ResetDeviceState() {
   Module1::ResetToStartValues();
   Module1::aAvailableiPodPaths.Redim(-1);
   Module1::currentiPodPath.clear();
-  MobileDevice::connected = MobileDevice::databaseReady = MobileDevice::PhotoLibraryIsSQL = false;
-  MobileDevice::copyRefused.clear();
+  MobileDevice::state = MobileDeviceState();
   fw::testing::DialogScript::Clear();
 }
 
