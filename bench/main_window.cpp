@@ -18,7 +18,7 @@
 #include "framework/paint/Picture.h"
 #include "framework/core/Timer.h"
 #include "library/Module1.h"
-#include "tests/ui/LibraryTables.h"
+#include "tests/ui/LoadedTables.h"
 #include "ui/MainWindow.h"
 #include "ui/PictureResources.h"
 

@@ -27,7 +27,7 @@
 #include "library/SQLPhotoLibraryReader.h"
 #include "tests/fixtures/DemoLibrary.h"
 #include "tests/fixtures/IpodLibrary.h"
-#include "tests/ui/LibraryTables.h"
+#include "tests/ui/LoadedTables.h"
 #include "tests/ui/ScopedEnv.h"
 #include "ui/BuildListThread.h"
 #include "ui/MainWindow.h"

@@ -24,7 +24,7 @@
 #include "framework/widgets/TestHooks.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
-#include "tests/ui/LibraryTables.h"
+#include "tests/ui/LoadedTables.h"
 #include "tests/ui/ScopedEnv.h"
 #include "ui/MainWindow.h"
 #include "ui/PictureResources.h"

@@ -23,7 +23,7 @@
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 #include "tests/fixtures/IpodLibrary.h"
-#include "tests/ui/LibraryTables.h"
+#include "tests/ui/LoadedTables.h"
 #include "tests/ui/ScopedEnv.h"
 #include "ui/MainWindow.h"
 
