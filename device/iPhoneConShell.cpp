@@ -12,6 +12,7 @@ namespace {
 
 const char* const kToolName = "MDConShell_kvp";
 const char* const kDeparted = "Disconnected from Callback";
+const char* const kCallbackRegistered = "Callback Registered, IDLE... ";
 // The watcher ends at the end of its input; this long is given to it.
 constexpr int kCloseWaitMs = 500;
 // An unfinished line longer than this is no report; its end is kept.
@@ -20,8 +21,12 @@ constexpr size_t kLineTailKept = 1024;
 
 }  // namespace
 
-iPhoneConShell::iPhoneConShell() {
+iPhoneConShell::iPhoneConShell()
+    : starts_(kToolName, "an iPhone or iPod touch that is unplugged is not noticed") {
   process_.DataAvailable = [this] { Event_DataAvailable(process_.ReadAll()); };
+  starts_.StillWaiting = [this] { return process_.IsRunning(); };
+  starts_.Restart = [this] { ConnectiPhone(); };
+  starts_.GiveUp = [this] { DisconnectiPhone(); };
 }
 
 iPhoneConShell::~iPhoneConShell() {
@@ -30,6 +35,8 @@ iPhoneConShell::~iPhoneConShell() {
 }
 
 bool iPhoneConShell::IsRunning() const { return process_.IsRunning(); }
+
+void iPhoneConShell::SetGreetingLimit(int ms) { starts_.SetLimit(ms); }
 
 void iPhoneConShell::Log(const std::string& text) {
   if (!MobileDevice::displayiPhoneBuffer) return;
@@ -40,9 +47,13 @@ void iPhoneConShell::ConnectiPhone() {
   if (process_.IsRunning()) DisconnectiPhone();
   process_.Close();
   line_.clear();
+  if (starts_.GivenUp()) return;
   auto resources = fw::SpecialFolder::Resources();
   auto tool = resources ? resources->Child(kToolName) : nullptr;
-  if (tool && tool->IsFile() && process_.Execute(tool->NativePath())) return;
+  if (tool && tool->IsFile() && process_.Execute(tool->NativePath())) {
+    starts_.Started();
+    return;
+  }
   // Without it no departure is told; the file-transfer tool still works.
   if (missingReported_) return;
   missingReported_ = true;
@@ -51,6 +62,7 @@ void iPhoneConShell::ConnectiPhone() {
 }
 
 void iPhoneConShell::DisconnectiPhone() {
+  starts_.Stopped();
   Log("\rConnect Shell Closing\r");
   process_.CloseInput();
   process_.Close(kCloseWaitMs);
@@ -66,6 +78,11 @@ void iPhoneConShell::Event_DataAvailable(const std::string& chunk) {
       continue;
     }
     const bool departed = line_.find(kDeparted) != std::string::npos;
+    if (line_.find(kCallbackRegistered) != std::string::npos) {
+      // Up and watching: its greeting is its answer.
+      starts_.Greeted();
+      starts_.Answered();
+    }
     line_.clear();
     if (!departed || departurePosted_) continue;
     // Erasing the interface stops the tools, this watcher among them: not

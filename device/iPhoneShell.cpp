@@ -80,12 +80,19 @@ void PostMessage(const std::string& text) {
 
 }  // namespace
 
-iPhoneShell::iPhoneShell() {
+iPhoneShell::iPhoneShell()
+    : starts_(kToolName, "iPhones and iPod touches cannot be read through it") {
   process_.DataAvailable = [this] { Event_DataAvailable(process_.ReadAll()); };
   process_.Completed = [this] { OnToolEnded(); };
   limit_.Action = [this] { OnTimeLimit("did not answer in time"); };
   whole_.Action = [this] { OnTimeLimit("took longer than the request may take"); };
-  greeting_.Action = [this] { OnNoGreeting(); };
+  starts_.StillWaiting = [this] { return !callbackRegistered && process_.IsRunning(); };
+  starts_.Restart = [this] { ConnectiPhone(); };
+  // The search does not start it again this run (connectInProgress stays set).
+  starts_.GiveUp = [this] {
+    DisconnectiPhone();
+    connectInProgress = true;
+  };
 }
 
 iPhoneShell::~iPhoneShell() {
@@ -103,7 +110,7 @@ void iPhoneShell::SetTimeLimit(int baseMs, int64_t bytesPerSecond) {
   bytesPerSecond_ = std::max<int64_t>(bytesPerSecond, 1);
 }
 
-void iPhoneShell::SetGreetingLimit(int ms) { greetingLimitMs_ = std::max(ms, 1); }
+void iPhoneShell::SetGreetingLimit(int ms) { starts_.SetLimit(ms); }
 
 void iPhoneShell::WriteLine(const std::string& line) { process_.WriteLine(line); }
 
@@ -149,13 +156,11 @@ void iPhoneShell::ConnectiPhone() {
                    " could not be started, so iPhones and iPod touches cannot be read.");
     return;
   }
-  // A tool that never says it is up is no better than a missing one.
-  greeting_.SetPeriod(greetingLimitMs_);
-  greeting_.SetMode(fw::Timer::ModeSingle);
+  starts_.Started();
 }
 
 void iPhoneShell::DisconnectiPhone() {
-  greeting_.SetMode(fw::Timer::ModeOff);
+  starts_.Stopped();
   WriteLine("quit");
   timeToDisconnect = false;
   isConnectediPhone = false;
@@ -176,7 +181,7 @@ void iPhoneShell::DisconnectiPhone() {
 
 void iPhoneShell::OnToolEnded() {
   // Nothing it was asked will be answered now, and nothing is connected.
-  greeting_.SetMode(fw::Timer::ModeOff);
+  starts_.Stopped();
   ++generation_;
   line_.clear();
   lineIsDots_ = true;
@@ -390,28 +395,7 @@ void iPhoneShell::OnTimeLimit(const char* what) {
   FailAllPending();
   // It may still answer what it was asked, and that answer would be taken
   // for the next request's: it is started afresh instead.
-  RestartUnanswered();
-}
-
-void iPhoneShell::OnNoGreeting() {
-  if (callbackRegistered || !process_.IsRunning()) return;
-  Log(std::string("\r") + kToolName + " did not say it was up in time\r");
-  RestartUnanswered();
-}
-
-void iPhoneShell::RestartUnanswered() {
-  if (++unanswered_ < kToolStarts) {
-    ConnectiPhone();
-    return;
-  }
-  // Started kToolStarts times without an answer: the user is told, and the
-  // search does not start it again this run (connectInProgress stays set).
-  unanswered_ = 0;
-  DisconnectiPhone();
-  connectInProgress = true;
-  ReportOnce(unansweredReported_, std::string("\r") + kToolName + " is not started again\r",
-             std::string("The device tool ") + kToolName + " did not answer, though it was started " +
-                 std::to_string(kToolStarts) + " times, so iPhones and iPod touches cannot be read through it.");
+  starts_.Unanswered();
 }
 
 // --- Replies ------------------------------------------------------------------------
@@ -453,7 +437,7 @@ void iPhoneShell::HandleLine(const std::string& line) {
   if (Holds(line, kCallbackRegistered)) {
     callbackRegistered = true;
     connectInProgress = false;
-    greeting_.SetMode(fw::Timer::ModeOff);
+    starts_.Greeted();
   }
   if (Holds(line, kPairingIssue) && !pairingNoticePosted_) {
     // Shown after this event has returned; the notice waits for the user.
@@ -558,7 +542,7 @@ void iPhoneShell::Finish(const Request& finished, bool ok) {
     limit_.SetMode(fw::Timer::ModeOff);
     whole_.SetMode(fw::Timer::ModeOff);
     // Answered in time: the tool works, whatever the answer says.
-    unanswered_ = 0;
+    starts_.Answered();
   }
   ClearFlag(r.kind);
   switch (r.kind) {

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 
+#include "device/ToolStartLimit.h"
 #include "framework/core/FolderItem.h"
 #include "framework/core/Shell.h"
 #include "framework/core/Timer.h"
@@ -40,7 +41,7 @@ class iPhoneShell {
   // A tool that does not say it is up in time, or lets a request run past a
   // time limit, is started again; after this many starts without an answer
   // the user is told and it is left stopped for the rest of the run.
-  static constexpr int kToolStarts = 3;
+  static constexpr int kToolStarts = ToolStartLimit::kStarts;
 
   iPhoneShell();
   virtual ~iPhoneShell();
@@ -165,9 +166,6 @@ class iPhoneShell {
   // A file request whose wait was ended from outside (a caller playing the tool).
   void DropSettledFileRequest();
   void OnTimeLimit(const char* what);
-  void OnNoGreeting();
-  // A start that went unanswered: started again, or given up and told.
-  void RestartUnanswered();
   void OnToolEnded();
   void HandleLine(const std::string& line);
   void ConvertMusicDatabase(bool& ok);
@@ -178,7 +176,7 @@ class iPhoneShell {
   fw::Shell process_;
   fw::Timer limit_;     // silence
   fw::Timer whole_;     // the whole request
-  fw::Timer greeting_;  // the tool's word that it is up
+  ToolStartLimit starts_;  // the tool's word that it is up, and its unanswered starts
   std::optional<Request> outstanding_;
   std::deque<Request> queued_;
   std::string line_;           // the output's unfinished line
@@ -188,11 +186,8 @@ class iPhoneShell {
   bool photoDatabaseReported_ = false;
   bool toolMissingReported_ = false;
   bool pairingNoticePosted_ = false;
-  int unanswered_ = 0;  // starts since the tool last answered in time
-  bool unansweredReported_ = false;
   unsigned generation_ = 0;    // a start or stop of the tool; ends the handling of older output
   int baseLimitMs_ = 20000;
-  int greetingLimitMs_ = 15000;
   int64_t bytesPerSecond_ = int64_t{4} << 20;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

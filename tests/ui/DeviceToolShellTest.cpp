@@ -88,6 +88,16 @@ class PlayedTool : public iPhoneShell {
   }
 };
 
+// A real watcher that counts its starts.
+class StartedWatcher : public iPhoneConShell {
+ public:
+  int starts = 0;
+  void ConnectiPhone() override {
+    ++starts;
+    iPhoneConShell::ConnectiPhone();
+  }
+};
+
 // A watcher that counts its starts and stops.
 class CountingWatcher : public iPhoneConShell {
  public:
@@ -617,35 +627,61 @@ TEST_F(DeviceToolShellTest, ARequestEndsAtSilenceOrAtItsWholeTimeWhateverTheTool
 
 // A tool that never says it is up is started again, as is one whose requests
 // go unanswered; after a few starts the user is told once, and it is left
-// stopped (the search does not start it again this run).
+// stopped (the search does not start it again this run). The watcher keeps
+// the same limit: a start of the file-transfer tool does not start it again.
 TEST_F(DeviceToolShellTest, AToolThatNeverAnswersIsStartedAgainThenTheUserIsTold) {
   struct Case {
     const char* what;
+    const char* tool;
     const char* script;
   };
   const Case cases[] = {
-      {"never greets", "while :; do sleep 1; done"},
-      {"greets, then never answers",
+      {"never greets", "MDShell_kvp", "while :; do sleep 1; done"},
+      {"greets, then never answers", "MDShell_kvp",
        "printf 'Callback Registered, IDLE... \\nestablished.\\n'; while :; do sleep 1; done"},
+      {"the watcher never greets", "MDConShell_kvp", "while :; do sleep 1; done"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     windows_.messages.clear();
-    PutTool("MDShell_kvp", c.script);
+    const bool watcher = std::string(c.tool) == "MDConShell_kvp";
+    PutTool(c.tool, c.script);
+    PutTool(watcher ? "MDShell_kvp" : "MDConShell_kvp", "printf 'Callback Registered, IDLE... \\n'; cat >/dev/null");
+    auto watching = std::make_shared<StartedWatcher>();
+    watching->SetGreetingLimit(150);
+    Module1::ipSHLCon = watching;
     PlayedTool tool;
     tool.startsTools = tool.toProcess = true;
     tool.SetGreetingLimit(150);
     tool.SetTimeLimit(150, int64_t{1} << 40);
     tool.ConnectiPhone();
     ASSERT_TRUE(tool.IsRunning());
+    ASSERT_TRUE(watching->IsRunning());
     ASSERT_TRUE(PumpUntil([&] { return !windows_.messages.empty(); }, 8000)) << windows_.log;
     fw::Thread::Sleep(200);
-    EXPECT_EQ(tool.connects, iPhoneShell::kToolStarts);
     ASSERT_EQ(windows_.messages.size(), 1u);
-    EXPECT_NE(windows_.messages[0].find("MDShell_kvp did not answer"), std::string::npos);
-    EXPECT_FALSE(tool.IsRunning());
-    EXPECT_TRUE(tool.connectInProgress);
-    EXPECT_FALSE(tool.callbackRegistered);
+    EXPECT_NE(windows_.messages[0].find(std::string(c.tool) + " did not answer"), std::string::npos);
+    EXPECT_NE(windows_.log.find(std::string(c.tool) + " did not say it was up in time"), std::string::npos);
+    if (watcher) {
+      // Given up, the watcher stays stopped; the file-transfer tool goes on.
+      EXPECT_EQ(watching->starts, iPhoneShell::kToolStarts);
+      EXPECT_FALSE(watching->IsRunning());
+      EXPECT_TRUE(tool.IsRunning());
+      EXPECT_TRUE(tool.callbackRegistered);
+      tool.ConnectiPhone();
+      EXPECT_FALSE(watching->IsRunning());
+      fw::Thread::Sleep(300);
+      EXPECT_EQ(windows_.messages.size(), 1u);
+    } else {
+      EXPECT_EQ(tool.connects, iPhoneShell::kToolStarts);
+      EXPECT_FALSE(tool.IsRunning());
+      EXPECT_TRUE(tool.connectInProgress);
+      EXPECT_FALSE(tool.callbackRegistered);
+      // A watcher that said it is up is not started again by its own limit.
+      EXPECT_EQ(watching->starts, iPhoneShell::kToolStarts);
+    }
+    tool.DisconnectiPhone();
+    Module1::ipSHLCon.reset();
   }
 }
 
