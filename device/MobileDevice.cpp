@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "device/CopyRoom.h"
 #include "device/DeviceWindows.h"
 #include "device/MDCallbackPayload.h"
 #include "device/MDCallbackTimer.h"
@@ -209,16 +210,6 @@ void GiveATurn() {
 
 void Remove(const fw::Ref<fw::FolderItem>& item) {
   if (item && item->Exists() && !item->Directory()) item->Delete();
-}
-
-// Room left free beside every copy: the private folder often lies in a part
-// of memory, which a copy must never fill.
-constexpr int64_t kRoomKept = int64_t{64} << 20;
-
-// Whether bytes more fit in folder with room kept; unknown room is no refusal.
-bool HasRoomFor(const fw::FolderItem& folder, int64_t bytes) {
-  const int64_t free = folder.FreeSpace();
-  return free < 0 || bytes + kRoomKept <= free;
 }
 
 // The files a pass copies: the device's path and the copy's name, those of
@@ -499,14 +490,11 @@ bool getFile(const std::string& remote, const fw::FolderItem& local, bool showPr
   GetFileInfo(remote);
   lastRefusal.clear();
   auto folder = local.Parent();
-  if (opened == 0 && ref != 0 && folder && !HasRoomFor(*folder, static_cast<int64_t>(currFileSize))) {
+  if (opened == 0 && ref != 0 && folder && !CopyRoom::HasRoomFor(*folder, static_cast<int64_t>(currFileSize))) {
     // Refused before a byte is written: a copy that will not fit would only
     // fill the folder (and with it, often, memory).
     Bind<FileRefCloseFn>("AFCFileRefClose")(afcConnection, ref);
-    lastRefusal = local.Name() + " (" + ByteText::Size(static_cast<int64_t>(currFileSize)) +
-                  ") was not copied from the device: the folder \"" + folder->NativePath() + "\" has only " +
-                  ByteText::Size(std::max<int64_t>(folder->FreeSpace(), 0)) +
-                  " free, and some room must stay free there.";
+    lastRefusal = CopyRoom::kNotCopied(local.Name(), ByteText::Size(static_cast<int64_t>(currFileSize)), *folder);
     Log(lastRefusal + CR + "Done." + CR + CR);
     return false;
   }
@@ -633,9 +621,9 @@ void getDatabase() {
     if (GetFileInfo(c.remote)) need += static_cast<int64_t>(currFileSize);
   if (GetFileInfo(SQLPhotoLibraryReader::kThumbnailFile)) need += static_cast<int64_t>(currFileSize);
   if (gone()) return;
-  if (auto temporary = fw::SpecialFolder::Temporary(); temporary && !HasRoomFor(*temporary, need))
+  if (auto temporary = fw::SpecialFolder::Temporary(); temporary && !CopyRoom::HasRoomFor(*temporary, need))
     if (auto cache = fw::SpecialFolder::CacheTemporary();
-        cache && cache->NativePath() != temporary->NativePath() && HasRoomFor(*cache, need)) {
+        cache && cache->NativePath() != temporary->NativePath() && CopyRoom::HasRoomFor(*cache, need)) {
       Log("The library (" + ByteText::Size(need) + ") does not fit in " + temporary->NativePath() +
           "; it is copied into " + cache->NativePath() + CR);
       fw::SpecialFolder::MoveTemporaryToCache();
