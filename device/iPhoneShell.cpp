@@ -5,11 +5,13 @@
 #include <string>
 #include <utility>
 
+#include "device/CopyRoom.h"
 #include "device/DeviceWindows.h"
 #include "device/iPhoneConShell.h"
 #include "device/iPodSearch.h"
 #include "framework/core/Application.h"
 #include "framework/core/Exceptions.h"
+#include "library/ByteText.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
 
@@ -27,6 +29,9 @@ const char* const kModel = "Model = ";
 const char* const kNotConnected = "False-isconnected";
 const char* const kCopyFinished = "Copy Finished. Bytes Copied:";
 const char* const kCopyFailures[] = {"File Open Failed", "Copy Failed. ERROR totalread.", "Failed: Local File NULL"};
+// What the tool adds to the read failure of a file over its limit.
+const char* const kFileSize = "File Size:";
+const char* const kMoreThan = "File Size: more than ";
 const char* const kUploadFinished = "Copy to iPhone Finished. Bytes Copied:";
 // An upload's read failure is taken in both wordings, its own and the
 // downloads' one; a download (the preferences too) has only the latter.
@@ -239,6 +244,7 @@ void iPhoneShell::ClearFlag(Kind kind) {
 void iPhoneShell::RequestFixedFile(Kind kind, const std::string& localName, const std::string& remote,
                                    int64_t limit) {
   if (Pending(kind)) return;  // asked for already; its copy is on its way
+  lastRefusal_.clear();
   auto local = fw::SpecialFolder::TemporaryChild(localName);
   if (local && local->Exists()) local->Delete();
   if (!isConnectediPhone || !isRegisterediPhone) return;
@@ -249,13 +255,15 @@ void iPhoneShell::RequestFixedFile(Kind kind, const std::string& localName, cons
     Finish(r, false);
     return;
   }
-  r.line = "gfr " + remote + kSeparator + r.localPath + kSeparator + std::to_string(limit);
+  CutToRoom(r);
+  r.line = "gfr " + remote + kSeparator + r.localPath + kSeparator + std::to_string(r.byteFigure);
   Send(std::move(r));
 }
 
-void iPhoneShell::RequestCallerFile(Kind kind, const std::string& line, const std::string& remote,
-                                    const fw::FolderItem& local, int64_t figure, bool exact) {
+void iPhoneShell::RequestCallerFile(Kind kind, const std::string& remote, const fw::FolderItem& local,
+                                    int64_t figure, std::optional<int32_t> offset) {
   DropSettledFileRequest();
+  lastRefusal_.clear();
   if (!isConnectediPhone || !isRegisterediPhone) {
     lastCopyError = 1;
     return;
@@ -266,8 +274,48 @@ void iPhoneShell::RequestCallerFile(Kind kind, const std::string& line, const st
     lastCopyError = 1;
     return;
   }
+  Request r{kind, std::string(), figure, offset.has_value(), local.NativePath()};
+  if (offset) {
+    // A stretch's size is known: one that would not leave room is not asked for.
+    auto folder = local.Parent();
+    if (folder && !CopyRoom::HasRoomFor(*folder, figure)) {
+      lastRefusal_ = CopyRoom::kNotCopied(local.Name(), ByteText::Size(figure), *folder);
+      Log("\r" + lastRefusal_ + "\r");
+      lastCopyError = 1;
+      return;
+    }
+    r.line = "getPart " + remote + kSeparator + r.localPath + kSeparator + std::to_string(figure) + kSeparator +
+             std::to_string(*offset);
+  } else {
+    CutToRoom(r);
+    r.line = "gfr " + remote + kSeparator + r.localPath + kSeparator + std::to_string(r.byteFigure);
+  }
   SetFlag(kind);
-  Send(Request{kind, line, figure, exact, local.NativePath()});
+  Send(std::move(r));
+}
+
+void iPhoneShell::CutToRoom(Request& r) const {
+  auto folder = fw::FolderItem(r.localPath).Parent();
+  const std::optional<int64_t> room = folder ? CopyRoom::Room(*folder) : std::nullopt;
+  if (!room || *room >= r.byteFigure) return;
+  r.asked = r.byteFigure;
+  r.byteFigure = std::max<int64_t>(*room, 0);
+}
+
+std::string iPhoneShell::RoomRefusal(const Request& r, const std::string& line) const {
+  if (r.asked == 0 || !Holds(line, kFileSize)) return std::string();
+  std::string size;
+  if (Holds(line, kMoreThan)) {
+    size = "more than " + ByteText::Size(r.byteFigure);
+  } else {
+    // Over what was asked, it is refused as it would have been with room.
+    const std::optional<int64_t> n = CountAfter(line, kFileSize);
+    if (!n || *n > r.asked || *n <= r.byteFigure) return std::string();
+    size = ByteText::Size(*n);
+  }
+  fw::FolderItem local(r.localPath);
+  auto folder = local.Parent();
+  return folder ? CopyRoom::kNotCopied(local.Name(), size, *folder) : std::string();
 }
 
 void iPhoneShell::GetMusicDatabase() {
@@ -315,28 +363,22 @@ void iPhoneShell::GetModel() {
 }
 
 void iPhoneShell::getfile(const std::string& remote, const fw::FolderItem& local, int32_t maxSize) {
-  RequestCallerFile(Kind::File,
-                    "gfr " + remote + kSeparator + local.NativePath() + kSeparator + std::to_string(maxSize), remote,
-                    local, maxSize, false);
+  RequestCallerFile(Kind::File, remote, local, maxSize, std::nullopt);
 }
 
 void iPhoneShell::getfilePartial(const std::string& remote, const fw::FolderItem& local, int32_t offset,
                                  int32_t length) {
   if (offset < 0) {
     DropSettledFileRequest();
+    lastRefusal_.clear();
     lastCopyError = 1;
     return;
   }
-  RequestCallerFile(Kind::File,
-                    "getPart " + remote + kSeparator + local.NativePath() + kSeparator + std::to_string(length) +
-                        kSeparator + std::to_string(offset),
-                    remote, local, length, true);
+  RequestCallerFile(Kind::File, remote, local, length, offset);
 }
 
 void iPhoneShell::getSong(const std::string& remote, const fw::FolderItem& local, int32_t maxSize) {
-  RequestCallerFile(Kind::Song,
-                    "gfr " + remote + kSeparator + local.NativePath() + kSeparator + std::to_string(maxSize), remote,
-                    local, maxSize, false);
+  RequestCallerFile(Kind::Song, remote, local, maxSize, std::nullopt);
 }
 
 void iPhoneShell::Send(Request r) {
@@ -507,7 +549,12 @@ void iPhoneShell::HandleLine(const std::string& line) {
     }
     Finish(r, fits);
   } else if (HoldsAny(line, kCopyFailures)) {
-    Finish(r, false);
+    const std::string refusal = RoomRefusal(r, line);
+    if (!refusal.empty()) {
+      lastRefusal_ = refusal;
+      Log("\r" + refusal + "\r");
+    }
+    Finish(r, false, refusal);
   }
 }
 
@@ -534,7 +581,7 @@ std::string iPhoneShell::kPhotoDatabaseNotCopied(const std::string& device) {
          "useOldiPhoneInterface beside Kestrova Photo, a later device's Photos.sqlite is read.";
 }
 
-void iPhoneShell::Finish(const Request& finished, bool ok) {
+void iPhoneShell::Finish(const Request& finished, bool ok, const std::string& refusal) {
   // Copied: the request may be the outstanding one, which is let go here.
   const Request r = finished;
   if (outstanding_ && &finished == &*outstanding_) {
@@ -578,6 +625,12 @@ void iPhoneShell::Finish(const Request& finished, bool ok) {
         photoDatabaseReported_ = false;
         databasePresentPhoto = true;
         Module1::MobileDeviceFound = true;
+      } else if (!refusal.empty()) {
+        // Asking again would only be refused again; a later start of the
+        // tool asks anew.
+        photoDatabaseAttempts_ = 0;
+        ReportOnce(photoDatabaseReported_, std::string(), refusal);
+        DisconnectiPhone();
       } else if (photoDatabaseAttempts_ < kPhotoDatabaseRetries) {
         ++photoDatabaseAttempts_;
         Log("\rThe Photo Database copy failed; asking again\r");

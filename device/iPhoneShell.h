@@ -119,6 +119,13 @@ class iPhoneShell {
   // As getfile, with the transfer progress bar following the tool's dots; sets waitingForSong.
   void getSong(const std::string& remote, const fw::FolderItem& local, int32_t maxSize);
 
+  // A copy must leave room free in its folder (CopyRoom): a stretch that
+  // would not is never asked for, and a whole file is asked for with its
+  // limit cut to the room there, so the tool refuses one that would not fit
+  // before writing a byte and tells its size. Why the last copy asked for
+  // was refused so, naming the size and the folder ("" when it was not).
+  const std::string& LastCopyRefusal() const { return lastRefusal_; }
+
   // What the tool wrote, as the process's data event reads it. Logged as it
   // comes (while MobileDevice::displayiPhoneBuffer); acted on by whole lines.
   void Event_DataAvailable(const std::string& chunk);
@@ -146,20 +153,27 @@ class iPhoneShell {
     int64_t byteFigure = 0;    // the byte limit, or for getPart and pfr the exact length
     bool exactLength = false;  // getPart and pfr: the count must be byteFigure
     std::string localPath;     // deleted when the count is wrong
+    int64_t asked = 0;         // a whole file's limit as asked, when byteFigure is cut to the room
   };
 
   // A download of a fixed file of the temporary folder.
   void RequestFixedFile(Kind kind, const std::string& localName, const std::string& remote, int64_t limit);
   // A single-file copy of the caller's.
-  void RequestCallerFile(Kind kind, const std::string& line, const std::string& remote, const fw::FolderItem& local,
-                         int64_t figure, bool exact);
+  // A stretch of length bytes at offset when offset is given, else the whole file up to figure.
+  void RequestCallerFile(Kind kind, const std::string& remote, const fw::FolderItem& local, int64_t figure,
+                         std::optional<int32_t> offset);
+  // The limit of a whole-file copy into localPath, cut to the room there
+  // (the asked limit is then kept in r.asked).
+  void CutToRoom(Request& r) const;
+  // The words for a copy the tool refused for room, or "" when it was not that.
+  std::string RoomRefusal(const Request& r, const std::string& line) const;
   bool Pending(Kind kind) const;
   void SetFlag(Kind kind);
   // Queues the request, or writes it when nothing is outstanding.
   void Send(Request r);
   void WriteNext();
   // The request's end: its flag cleared and, for its kind, what follows.
-  void Finish(const Request& r, bool ok);
+  void Finish(const Request& r, bool ok, const std::string& refusal = std::string());
   // Every pending request fails, without what would follow their failure.
   void FailAllPending();
   void ClearFlag(Kind kind);
@@ -179,6 +193,7 @@ class iPhoneShell {
   ToolStartLimit starts_;  // the tool's word that it is up, and its unanswered starts
   std::optional<Request> outstanding_;
   std::deque<Request> queued_;
+  std::string lastRefusal_;
   std::string line_;           // the output's unfinished line
   bool lineIsDots_ = true;     // it holds only progress dots so far
   int songProgress_ = 0;

@@ -50,14 +50,15 @@ DeviceFileCopy::Result DeviceFileCopy::Slice(afc_connection* afc, const std::str
 DeviceFileCopy::Result DeviceFileCopy::Copy(afc_connection* afc, const std::string& path, LocalTarget& target,
                                             uint64_t offset, uint64_t want, bool exact, const Watch& watch) {
   const FileFacts facts = Facts(afc, path);
-  if (facts.refused) return {Outcome::OpenFailed, 0};
+  if (facts.refused) return {Outcome::OpenFailed, 0, false, std::nullopt};
   // Refused before a byte is read when the size already tells.
   if (facts.size && (exact ? offset > *facts.size || want > *facts.size - offset : *facts.size > want))
-    return {Outcome::ReadFailed, 0};
+    return {Outcome::ReadFailed, 0, !exact, exact ? std::nullopt : facts.size};
 
   uint64_t ref = 0;
-  if (AFCFileRefOpen(afc, path.c_str(), 1, &ref) != kAMDSuccess || ref == 0) return {Outcome::OpenFailed, 0};
+  if (AFCFileRefOpen(afc, path.c_str(), 1, &ref) != kAMDSuccess || ref == 0) return {Outcome::OpenFailed, 0, false, std::nullopt};
   Outcome outcome = Outcome::Copied;
+  bool overLimit = false;
   uint64_t total = 0;
   if (offset > 0 && AFCFileRefSeek(afc, ref, static_cast<int64_t>(offset), 0) != kAMDSuccess) {
     outcome = Outcome::ReadFailed;
@@ -81,6 +82,7 @@ DeviceFileCopy::Result DeviceFileCopy::Copy(afc_connection* afc, const std::stri
       if (length == 0) break;
       if (total + length > want) {
         outcome = Outcome::ReadFailed;
+        overLimit = !exact;
         break;
       }
       if (!target.Write(buffer.data(), length)) {
@@ -101,5 +103,5 @@ DeviceFileCopy::Result DeviceFileCopy::Copy(afc_connection* afc, const std::stri
     target.Abandon();
     total = 0;
   }
-  return {outcome, total};
+  return {outcome, total, overLimit, std::nullopt};
 }

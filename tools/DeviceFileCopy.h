@@ -5,6 +5,7 @@
 // short; what fails leaves the target as it was.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "mobiledevice/MobileDeviceAPI.h"
@@ -22,6 +23,10 @@ class DeviceFileCopy {
   struct Result {
     Outcome outcome;
     uint64_t bytes;  // written to the target
+    // A whole file over its limit (ReadFailed): its size when the device
+    // told it, else only that it is longer than the limit.
+    bool overLimit = false;
+    std::optional<uint64_t> size;
   };
   struct Watch {
     std::function<bool()> stopping;   // polled between reads

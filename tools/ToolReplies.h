@@ -21,10 +21,14 @@ inline constexpr std::string_view kPutFinished = "Copy to iPhone Finished. Bytes
 inline constexpr std::string_view kPutReadFailed = "Copy to iPhone Failed. ERROR totalread.";
 inline constexpr std::string_view kCreationFailed = "File Creation Failed";
 inline constexpr std::string_view kDisconnected = "Disconnected from Callback";
+// After the read failure of a whole file over its limit: its size, or
+// kMoreThan and the limit when the device did not tell the size.
+inline constexpr std::string_view kFileSize = "File Size: ";
+inline constexpr std::string_view kMoreThan = "more than ";
 
 // Every text above as the program matches it (the copy replies without
 // their trailing blank, which the program does not look for).
-inline constexpr std::array<std::string_view, 14> kAll = {
+inline constexpr std::array<std::string_view, 15> kAll = {
     kCallbackRegistered,
     kPairingIssue,
     kEstablished,
@@ -39,6 +43,7 @@ inline constexpr std::array<std::string_view, 14> kAll = {
     kPutReadFailed,
     kCreationFailed,
     kDisconnected,
+    "File Size:",
 };
 
 }  // namespace ToolReplies

@@ -142,7 +142,14 @@ void TransferTool::CopyRequest(const std::string& keyword, const std::vector<std
       ToolOutput::Reply(ToolReplies::kOpenFailed);
       break;
     case DeviceFileCopy::Outcome::ReadFailed:
-      ToolOutput::Reply(ToolReplies::kReadFailed);
+      if (result.overLimit) {
+        // The program tells a file it has no room for by its size.
+        ToolOutput::Reply(std::string(ToolReplies::kReadFailed) + " " + std::string(ToolReplies::kFileSize) +
+                          (result.size ? std::to_string(*result.size)
+                                       : std::string(ToolReplies::kMoreThan) + std::to_string(*first)));
+      } else {
+        ToolOutput::Reply(ToolReplies::kReadFailed);
+      }
       break;
     case DeviceFileCopy::Outcome::LocalFailed:
       ToolOutput::Reply(ToolReplies::kLocalFileNull);

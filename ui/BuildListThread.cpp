@@ -416,4 +416,9 @@ void BuildListThread::FetchDeviceFile(const std::string& devicePath, const fw::F
   // A failed copy leaves local missing (the tool puts a file in place only
   // when it is whole), so the next photo of the file asks again.
   while (shell->waitingForFile && !Module1::CancelList && !fw::Runtime::Ending()) fw::Thread::Sleep(10);
+  // As over the bridge, a thumbnail file refused for room is told once a load.
+  if (!shell->LastCopyRefusal().empty() && !refusalTold_) {
+    refusalTold_ = true;
+    Message(shell->LastCopyRefusal());
+  }
 }

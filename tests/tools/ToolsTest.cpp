@@ -147,8 +147,8 @@ TEST_F(ToolsTest, WholeFilesArriveWholeOrNotAtAll) {
       {524288, "33554432", std::nullopt},
       {1000000, "33554432", std::nullopt},
       {1000000, "1000000", std::nullopt},
-      {1000000, "999999", "Copy Failed. ERROR totalread."},
-      {1, "0", "Copy Failed. ERROR totalread."},
+      {1000000, "999999", "Copy Failed. ERROR totalread. File Size: 1000000"},
+      {1, "0", "Copy Failed. ERROR totalread. File Size: 1"},
   };
   auto tool = Registered();
   ASSERT_TRUE(tool);
@@ -183,10 +183,12 @@ TEST_F(ToolsTest, LinkedDeviceFilesAreReadThroughWithinTheirLimits) {
     std::string request;  // before the local path
     std::string tail;     // after it
     std::optional<std::string> copied;
+    std::string failure = "Copy Failed. ERROR totalread.";
   };
   const std::vector<Case> cases = {
       {"gfr /Photos/link", "33554432", bytes},
-      {"gfr /Photos/link", "999999", std::nullopt},
+      // Over its limit, found only as it arrives: its size is not known.
+      {"gfr /Photos/link", "999999", std::nullopt, "Copy Failed. ERROR totalread. File Size: more than 999999"},
       {"getPart /Photos/link", "20" + kSep + "10", bytes.substr(10, 20)},
       {"getPart /Photos/link", "20" + kSep + "999990", std::nullopt},
   };
@@ -201,7 +203,7 @@ TEST_F(ToolsTest, LinkedDeviceFilesAreReadThroughWithinTheirLimits) {
       EXPECT_EQ(tool->NextLine(), "Copy Finished. Bytes Copied: " + std::to_string(c.copied->size()));
       EXPECT_EQ(ReadFile(local), *c.copied);
     } else {
-      EXPECT_EQ(tool->NextLine(), "Copy Failed. ERROR totalread.");
+      EXPECT_EQ(tool->NextLine(), c.failure);
       EXPECT_EQ(ReadFile(local), "old");
     }
     // Nothing of a copy given up is left beside it.

@@ -19,6 +19,7 @@
 #include "device/iPhoneConShell.h"
 #include "framework/widgets/DialogScript.h"
 #include "framework/core/FolderItem.h"
+#include "framework/core/TestHooks.h"
 #include "framework/core/Thread.h"
 #include "library/MobileDeviceState.h"
 #include "library/Module1.h"
@@ -140,6 +141,7 @@ class DeviceToolShellTest : public ::testing::Test {
     DeviceWindows::Register(&windows_);
   }
   void TearDown() override {
+    fw::testing::PretendFreeSpace(temp_, -1);
     fw::Thread::Sleep(5);  // what was posted runs while the windows are ours
     DeviceWindows::Unregister(&windows_);
     Module1::ResetToStartValues();
@@ -580,6 +582,83 @@ TEST_F(DeviceToolShellTest, PathsThatWouldBreakTheRequestLineAreNeverSent) {
   EXPECT_EQ(tool.lines.size(), 1u);
 }
 
+// --- Room for the copies ------------------------------------------------------------
+
+// A copy must leave 64 MiB free where it goes, as over the bridge. A stretch
+// that would not is never asked for; a whole file is asked for with its
+// limit cut to the room, and the tool's refusal of a file over that limit,
+// which names its size, is told with the size and the folder. A file over
+// the limit as asked, or a failure that names no size, is only a failure.
+TEST_F(DeviceToolShellTest, ACopyWithoutRoomIsRefusedBeforeTheToolWritesIt) {
+  // 1 MiB of room: 65 MiB free (68.2 MB).
+  fw::testing::PretendFreeSpace(temp_, int64_t{65} << 20);
+  const std::string room = std::to_string(1 << 20);
+  const std::string noRoom = "\" has only 68.2 MB free, and some room must stay free there.";
+  struct Case {
+    const char* what;
+    std::function<void(PlayedTool&)> ask;
+    std::vector<std::string> sent;
+    const char* reply;  // nothing: no reply comes
+    std::string refusal;
+    bool copied = false;
+  };
+  const fw::FolderItem local(Temp("F1.ithmb"));
+  const std::string sent = "gfr /Photos/F1.ithmb ||| " + Temp("F1.ithmb") + " ||| ";
+  const Case cases[] = {
+      {"a file over the room", [&](PlayedTool& t) { t.getfile("/Photos/F1.ithmb", local, 262144000); },
+       {sent + room}, "Copy Failed. ERROR totalread. File Size: 3000000\n",
+       "F1.ithmb (3.0 MB) was not copied from the device: the folder \"" + temp_ + noRoom},
+      {"a file over the room, its size not told", [&](PlayedTool& t) { t.getfile("/Photos/F1.ithmb", local, 262144000); },
+       {sent + room}, "Copy Failed. ERROR totalread. File Size: more than 1048576\n",
+       "F1.ithmb (more than 1.0 MB) was not copied from the device: the folder \"" + temp_ + noRoom},
+      {"a file over the limit asked", [&](PlayedTool& t) { t.getfile("/Photos/F1.ithmb", local, 2000000); },
+       {sent + room}, "Copy Failed. ERROR totalread. File Size: 3000000\n", ""},
+      {"a read failure", [&](PlayedTool& t) { t.getfile("/Photos/F1.ithmb", local, 262144000); },
+       {sent + room}, "Copy Failed. ERROR totalread.\n", ""},
+      {"a file within the room", [&](PlayedTool& t) { t.getfile("/Photos/F1.ithmb", local, 1000); },
+       {sent + "1000"}, "Copy Finished. Bytes Copied: 900\n", "", true},
+      {"a stretch over the room", [&](PlayedTool& t) { t.getfilePartial("/Photos/F1.ithmb", local, 0, 2000000); },
+       {}, nullptr, "F1.ithmb (2.0 MB) was not copied from the device: the folder \"" + temp_ + noRoom},
+      {"a stretch within it", [&](PlayedTool& t) { t.getfilePartial("/Photos/F1.ithmb", local, 10, 1000); },
+       {"getPart /Photos/F1.ithmb ||| " + Temp("F1.ithmb") + " ||| 1000 ||| 10"}, "Copy Finished. Bytes Copied: 1000\n",
+       "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    windows_.log.clear();
+    PlayedTool tool;
+    Handshake(tool);
+    c.ask(tool);
+    EXPECT_EQ(tool.Take(), c.sent);
+    if (c.reply) tool.Reply(c.reply);
+    EXPECT_FALSE(tool.waitingForFile);
+    EXPECT_EQ(tool.lastCopyError, c.copied ? 0 : 1);
+    EXPECT_EQ(tool.LastCopyRefusal(), c.refusal);
+    if (!c.refusal.empty()) {
+      EXPECT_NE(windows_.log.find(c.refusal), std::string::npos) << windows_.log;
+    }
+    EXPECT_EQ(tool.connects, 0);
+  }
+
+  // The Photo Database without room: told, and not asked for again; the
+  // tool stops, and a later start that is refused again says nothing more.
+  PlayedTool tool;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Handshake(tool);
+    tool.GetPhotoDatabase();
+    EXPECT_EQ(tool.Take(), std::vector<std::string>{Gfr("/Photos/Photo Database", "Photo Database", 1 << 20)});
+    tool.Reply("Copy Failed. ERROR totalread. File Size: 3000000\n");
+    EXPECT_EQ(tool.Take(), std::vector<std::string>{"quit"});
+    EXPECT_FALSE(tool.databaseRequestedPhoto);
+    EXPECT_FALSE(Module1::MobileDeviceFound);
+    fw::Thread::Sleep(10);
+  }
+  ASSERT_EQ(windows_.messages.size(), 1u);
+  EXPECT_EQ(windows_.messages[0], "Photo Database (3.0 MB) was not copied from the device: the folder \"" + temp_ +
+                                      noRoom);
+}
+
 // --- Failing instead of hanging -----------------------------------------------------
 
 // Each request has two limits: silence (any output starts it again) and its
@@ -900,14 +979,35 @@ TEST_F(DeviceToolShellTest, WatcherProcessReportsTheDeparture) {
 
 // --- End to end ------------------------------------------------------------------------
 
+// The program's folder: KESTROVA_TEST_OUTPUT is <build>/test-output, the
+// tools are built into <build>/bin/resources.
+std::string ToolsFolder() { return (fs::path(KESTROVA_TEST_OUTPUT).parent_path() / "bin").string(); }
+
+bool ToolsBuilt() {
+  for (const char* tool : {"MDShell_kvp", "MDConShell_kvp"})
+    if (!fs::exists(ToolsFolder() + "/resources/" + tool)) return false;
+  return true;
+}
+
+// The device search's part: asks for the music database once the start has
+// settled, until the device is found or limitMs.
+bool SearchUntilFound(iPhoneShell& shell, const std::function<bool()>& done, int limitMs) {
+  bool asked = false;
+  return PumpUntil(
+      [&] {
+        if (!asked && shell.isConnectediPhone && shell.isRegisterediPhone && !shell.connectInProgress &&
+            !shell.databaseRequestedMusic && !shell.oldDatabaseRequestedMusic && !shell.databaseRequestedPhoto) {
+          shell.GetMusicDatabase();
+          asked = true;
+        }
+        return done();
+      },
+      limitMs);
+}
+
 TEST_F(DeviceToolShellTest, TheRealToolsCopyTheDatabasesOfTheFolderDevice) {
-  // The program's folder: KESTROVA_TEST_OUTPUT is <build>/test-output, the
-  // tools are built into <build>/bin/resources.
-  const std::string bin = (fs::path(KESTROVA_TEST_OUTPUT).parent_path() / "bin").string();
-  for (const char* tool : {"MDShell_kvp", "MDConShell_kvp"}) {
-    if (!fs::exists(bin + "/resources/" + tool))
-      GTEST_SKIP() << "the device tools are not built yet (" << bin << "/resources/" << tool << ")";
-  }
+  if (!ToolsBuilt()) GTEST_SKIP() << "the device tools are not built yet (" << ToolsFolder() << "/resources)";
+  const std::string bin = ToolsFolder();
   const std::string device = root_ + "/device";
   std::string photoDatabase = "mhfd";
   for (int i = 0; i < 70000; ++i) photoDatabase += static_cast<char>(i * 7);  // more than one read of the tool
@@ -924,19 +1024,7 @@ TEST_F(DeviceToolShellTest, TheRealToolsCopyTheDatabasesOfTheFolderDevice) {
   shell->ConnectiPhone();
   ASSERT_TRUE(shell->IsRunning());
   EXPECT_TRUE(watcher->IsRunning());
-  // As the device search does: ask for the music database once the start has settled.
-  bool asked = false;
-  const bool found = PumpUntil(
-      [&] {
-        if (!asked && shell->isConnectediPhone && shell->isRegisterediPhone && !shell->connectInProgress &&
-            !shell->databaseRequestedMusic && !shell->oldDatabaseRequestedMusic && !shell->databaseRequestedPhoto) {
-          shell->GetMusicDatabase();
-          asked = true;
-        }
-        return Module1::MobileDeviceFound;
-      },
-      15000);
-  ASSERT_TRUE(found) << windows_.log;
+  ASSERT_TRUE(SearchUntilFound(*shell, [] { return Module1::MobileDeviceFound; }, 15000)) << windows_.log;
   EXPECT_TRUE(shell->callbackRegistered);
   EXPECT_FALSE(shell->displayNameMD.empty());
   EXPECT_TRUE(shell->databasePresentMusic);
@@ -954,6 +1042,37 @@ TEST_F(DeviceToolShellTest, TheRealToolsCopyTheDatabasesOfTheFolderDevice) {
   shell->DisconnectiPhone();
   EXPECT_FALSE(shell->IsRunning());
   EXPECT_FALSE(watcher->IsRunning());
+  Module1::ipSHL.reset();
+  Module1::ipSHLCon.reset();
+}
+
+// Without room in the private folder the real tool is asked for no more
+// than fits, refuses the Photo Database before writing any of it, and the
+// user is told its size and the folder; nothing of it is left there.
+TEST_F(DeviceToolShellTest, TheRealToolsLeaveACopyWithoutRoomUnwritten) {
+  if (!ToolsBuilt()) GTEST_SKIP() << "the device tools are not built yet (" << ToolsFolder() << "/resources)";
+  const std::string device = root_ + "/device";
+  fixtures::WriteFile(device + "/Photos/Photo Database", "mhfd" + std::string(2999996, 'p'));
+  fixtures::WriteFile(device + "/iTunes_Control/iTunes/iTunesDB", std::string("mhbd") + std::string(100, '\0'));
+  env_.Set("KESTROVA_APP_DIR", ToolsFolder());
+  env_.Set("KESTROVA_FOLDER_DEVICE", device);
+  fw::testing::PretendFreeSpace(temp_, int64_t{65} << 20);
+
+  auto watcher = std::make_shared<iPhoneConShell>();
+  Module1::ipSHLCon = watcher;
+  auto shell = std::make_shared<iPhoneShell>();
+  Module1::ipSHL = shell;
+  shell->ConnectiPhone();
+  ASSERT_TRUE(shell->IsRunning());
+  ASSERT_TRUE(SearchUntilFound(*shell, [&] { return !windows_.messages.empty(); }, 15000)) << windows_.log;
+  EXPECT_EQ(windows_.messages[0], "Photo Database (3.0 MB) was not copied from the device: the folder \"" + temp_ +
+                                      "\" has only 68.2 MB free, and some room must stay free there.");
+  EXPECT_FALSE(Module1::MobileDeviceFound);
+  EXPECT_FALSE(shell->IsRunning());
+  // The small music database came; of the Photo Database nothing, not even a part.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(temp_)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"iTunesDB"});
   Module1::ipSHL.reset();
   Module1::ipSHLCon.reset();
 }
