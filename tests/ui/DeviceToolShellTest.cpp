@@ -39,6 +39,32 @@ bool PumpUntil(const std::function<bool()>& done, int limitMs = 5000) {
   return done();
 }
 
+// The program's folder: KESTROVA_TEST_OUTPUT is <build>/test-output, the
+// tools are built into <build>/bin/resources.
+std::string ToolsFolder() { return (fs::path(KESTROVA_TEST_OUTPUT).parent_path() / "bin").string(); }
+
+bool ToolsBuilt() {
+  for (const char* tool : {"MDShell_kvp", "MDConShell_kvp"})
+    if (!fs::exists(ToolsFolder() + "/resources/" + tool)) return false;
+  return true;
+}
+
+// The device search's part: asks for the music database once the start has
+// settled, until the device is found or limitMs.
+bool SearchUntilFound(iPhoneShell& shell, const std::function<bool()>& done, int limitMs) {
+  bool asked = false;
+  return PumpUntil(
+      [&] {
+        if (!asked && shell.isConnectediPhone && shell.isRegisterediPhone && !shell.connectInProgress &&
+            !shell.databaseRequestedMusic && !shell.oldDatabaseRequestedMusic && !shell.databaseRequestedPhoto) {
+          shell.GetMusicDatabase();
+          asked = true;
+        }
+        return done();
+      },
+      limitMs);
+}
+
 // What the shells ask of the windows, recorded.
 class RecordingWindows : public DeviceWindows {
  public:
@@ -174,6 +200,17 @@ class DeviceToolShellTest : public ::testing::Test {
     const std::string path = root_ + "/app/resources/" + name;
     fixtures::WriteFile(path, "#!/bin/sh\n" + script);
     ::chmod(path.c_str(), 0755);
+  }
+
+  // The real tools over the folder device, started as the device search does.
+  std::shared_ptr<iPhoneShell> StartRealTools(const std::string& device) {
+    env_.Set("KESTROVA_APP_DIR", ToolsFolder());
+    env_.Set("KESTROVA_FOLDER_DEVICE", device);
+    Module1::ipSHLCon = std::make_shared<iPhoneConShell>();
+    auto shell = std::make_shared<iPhoneShell>();
+    Module1::ipSHL = shell;
+    shell->ConnectiPhone();
+    return shell;
   }
 
   RecordingWindows windows_;
@@ -979,50 +1016,17 @@ TEST_F(DeviceToolShellTest, WatcherProcessReportsTheDeparture) {
 
 // --- End to end ------------------------------------------------------------------------
 
-// The program's folder: KESTROVA_TEST_OUTPUT is <build>/test-output, the
-// tools are built into <build>/bin/resources.
-std::string ToolsFolder() { return (fs::path(KESTROVA_TEST_OUTPUT).parent_path() / "bin").string(); }
-
-bool ToolsBuilt() {
-  for (const char* tool : {"MDShell_kvp", "MDConShell_kvp"})
-    if (!fs::exists(ToolsFolder() + "/resources/" + tool)) return false;
-  return true;
-}
-
-// The device search's part: asks for the music database once the start has
-// settled, until the device is found or limitMs.
-bool SearchUntilFound(iPhoneShell& shell, const std::function<bool()>& done, int limitMs) {
-  bool asked = false;
-  return PumpUntil(
-      [&] {
-        if (!asked && shell.isConnectediPhone && shell.isRegisterediPhone && !shell.connectInProgress &&
-            !shell.databaseRequestedMusic && !shell.oldDatabaseRequestedMusic && !shell.databaseRequestedPhoto) {
-          shell.GetMusicDatabase();
-          asked = true;
-        }
-        return done();
-      },
-      limitMs);
-}
-
 TEST_F(DeviceToolShellTest, TheRealToolsCopyTheDatabasesOfTheFolderDevice) {
   if (!ToolsBuilt()) GTEST_SKIP() << "the device tools are not built yet (" << ToolsFolder() << "/resources)";
-  const std::string bin = ToolsFolder();
   const std::string device = root_ + "/device";
   std::string photoDatabase = "mhfd";
   for (int i = 0; i < 70000; ++i) photoDatabase += static_cast<char>(i * 7);  // more than one read of the tool
   const std::string musicDatabase = std::string("mhbd") + std::string(100, '\0') + "mhyp";
   fixtures::WriteFile(device + "/Photos/Photo Database", photoDatabase);
   fixtures::WriteFile(device + "/iTunes_Control/iTunes/iTunesDB", musicDatabase);
-  env_.Set("KESTROVA_APP_DIR", bin);
-  env_.Set("KESTROVA_FOLDER_DEVICE", device);
-
-  auto watcher = std::make_shared<iPhoneConShell>();
-  Module1::ipSHLCon = watcher;
-  auto shell = std::make_shared<iPhoneShell>();
-  Module1::ipSHL = shell;
-  shell->ConnectiPhone();
+  auto shell = StartRealTools(device);
   ASSERT_TRUE(shell->IsRunning());
+  const fw::Ref<iPhoneConShell> watcher = Module1::ipSHLCon;
   EXPECT_TRUE(watcher->IsRunning());
   ASSERT_TRUE(SearchUntilFound(*shell, [] { return Module1::MobileDeviceFound; }, 15000)) << windows_.log;
   EXPECT_TRUE(shell->callbackRegistered);
@@ -1054,15 +1058,8 @@ TEST_F(DeviceToolShellTest, TheRealToolsLeaveACopyWithoutRoomUnwritten) {
   const std::string device = root_ + "/device";
   fixtures::WriteFile(device + "/Photos/Photo Database", "mhfd" + std::string(2999996, 'p'));
   fixtures::WriteFile(device + "/iTunes_Control/iTunes/iTunesDB", std::string("mhbd") + std::string(100, '\0'));
-  env_.Set("KESTROVA_APP_DIR", ToolsFolder());
-  env_.Set("KESTROVA_FOLDER_DEVICE", device);
   fw::testing::PretendFreeSpace(temp_, int64_t{65} << 20);
-
-  auto watcher = std::make_shared<iPhoneConShell>();
-  Module1::ipSHLCon = watcher;
-  auto shell = std::make_shared<iPhoneShell>();
-  Module1::ipSHL = shell;
-  shell->ConnectiPhone();
+  auto shell = StartRealTools(device);
   ASSERT_TRUE(shell->IsRunning());
   ASSERT_TRUE(SearchUntilFound(*shell, [&] { return !windows_.messages.empty(); }, 15000)) << windows_.log;
   EXPECT_EQ(windows_.messages[0], "Photo Database (3.0 MB) was not copied from the device: the folder \"" + temp_ +
