@@ -17,6 +17,7 @@
 #include "framework/core/Application.h"
 #include "framework/widgets/DialogScript.h"
 #include "framework/core/FolderItem.h"
+#include "framework/core/TestHooks.h"
 #include "framework/core/Thread.h"
 #include "framework/widgets/Window.h"
 #include "framework/widgets/TestHooks.h"
@@ -59,7 +60,8 @@ class StagesThread : public BuildListThread {
 
 // The device tool played in process: each "gfr" is answered on the event
 // loop, as the tool's output arrives, by copying the file from a folder laid
-// out as the device; files named in refuseOnce fail their first request.
+// out as the device; files named in refuseOnce fail their first request, and
+// a file over the request's limit fails naming its size, as the tool does.
 class PlayedTool : public iPhoneShell {
  public:
   explicit PlayedTool(std::string device) : device_(std::move(device)) {
@@ -75,11 +77,16 @@ class PlayedTool : public iPhoneShell {
     if (silent || line.rfind("gfr ", 0) != 0) return;
     const size_t a = line.find(" ||| "), b = line.find(" ||| ", a + 5);
     const std::string remote = line.substr(4, a - 4), local = line.substr(a + 5, b - a - 5);
+    const size_t limit = std::stoull(line.substr(b + 5));
     std::string reply = "File Open Failed\n";
     if (!refuseOnce.erase(remote)) {
       const std::string bytes = fixtures::ReadFile(device_ + remote);
-      fixtures::WriteFile(local, bytes);
-      reply = "Copy Finished. Bytes Copied: " + std::to_string(bytes.size()) + "\n";
+      if (bytes.size() > limit) {
+        reply = "Copy Failed. ERROR totalread. File Size: " + std::to_string(bytes.size()) + "\n";
+      } else {
+        fixtures::WriteFile(local, bytes);
+        reply = "Copy Finished. Bytes Copied: " + std::to_string(bytes.size()) + "\n";
+      }
     }
     std::weak_ptr<bool> alive = alive_;
     fw::PostToEventLoop([this, alive, reply] {
@@ -233,6 +240,37 @@ TEST_F(LoaderThreadTest, ThumbnailFilesComeThroughTheDeviceTool) {
   EXPECT_FALSE(std::filesystem::exists(t + "/" + second));
   EXPECT_FALSE(Module1::CancelList);
   EXPECT_TRUE(fw::testing::DialogScript::Messages().empty());
+  std::filesystem::remove(copy);
+}
+
+// Thumbnail files without room in the private folder: each is asked for
+// with no more than fits and refused by the tool, and the load tells the
+// first refusal once, with its size and the folder, as over the bridge.
+TEST_F(LoaderThreadTest, ThumbnailFilesWithoutRoomAreToldOnceALoad) {
+  fixtures::IpodLibrary lib(fixtures::IpodNano(), 5, {.writeAllSlots = false, .photosPerFile = 3});
+  const std::string copy = OnDevice(lib);
+  ASSERT_FALSE(copy.empty());
+  const std::string format = std::to_string(lib.FormatOfRole(fixtures::Role::Thumbnail)->formatId);
+  const std::string first = "F" + format + "_1.ithmb", second = "F" + format + "_2.ithmb";
+  const std::string t = fw::SpecialFolder::Temporary()->NativePath();
+  // Room for 100 bytes.
+  fw::testing::PretendFreeSpace(t, (int64_t{64} << 20) + 100);
+  auto tool = std::make_shared<PlayedTool>(folder);
+  Module1::ipSHL = tool;
+  Module1::MobileDeviceFound = true;
+
+  Run(std::make_shared<StagesThread>(copy));
+  fw::testing::PretendFreeSpace(t, -1);
+
+  ASSERT_FALSE(tool->lines.empty());
+  EXPECT_EQ(tool->lines[0], "gfr /Photos/Thumbs/" + first + " ||| " + t + "/" + first + " ||| 100");
+  const std::vector<std::string> told = fw::testing::DialogScript::Messages();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind(first + " (", 0), 0u) << told[0];
+  EXPECT_NE(told[0].find("was not copied from the device: the folder \"" + t + "\""), std::string::npos) << told[0];
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Module1::aThumbnails(i), nullptr) << i;
+  EXPECT_FALSE(std::filesystem::exists(t + "/" + first));
+  EXPECT_FALSE(std::filesystem::exists(t + "/" + second));
   std::filesystem::remove(copy);
 }
 
