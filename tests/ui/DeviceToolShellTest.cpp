@@ -725,7 +725,8 @@ TEST_F(DeviceToolShellTest, ARequestEndsAtSilenceOrAtItsWholeTimeWhateverTheTool
       },
       3000));
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  EXPECT_GE(took, 380);
+  // A limit of 100 ms or more is a coarse timer, which may fire 5% early.
+  EXPECT_GE(took, 370);
   EXPECT_LT(took, 1500);
   EXPECT_FALSE(tool.waitingForFile);
   EXPECT_EQ(tool.lastCopyError, 1);
